@@ -32,9 +32,9 @@ class Reader {
     // A value that is not finite would poison the camera or the integer conversions below;
     // it takes the row's default instead.
     double number(const char* name) {
-        const Spec& spec = row(name);
-        const double v = source_.number(spec);
-        return std::isfinite(v) ? v : spec.defaultValue;
+        const Spec& row = rowFor(name);
+        const double v = source_.number(row);
+        return std::isfinite(v) ? v : row.defaultValue;
     }
     void raw(const char* name, double& field) { field = number(name); }
     void rounded(const char* name, std::int32_t& field) {
@@ -48,18 +48,18 @@ class Reader {
     }
     void onOff(const char* name, bool& field) { field = number(name) > 0.5; }
     void clamped(const char* name, double& field) {
-        const Spec& spec = row(name);
+        const Spec& row = rowFor(name);
         double v = number(name);
-        if (v > spec.maximum) v = spec.maximum;
-        if (v < spec.minimum) v = spec.minimum;
+        if (v > row.maximum) v = row.maximum;
+        if (v < row.minimum) v = row.minimum;
         field = v;
     }
-    void colour(const char* name, Colour& field) { field = source_.colour(row(name)); }
+    void colour(const char* name, Colour& field) { field = source_.colour(rowFor(name)); }
 
   private:
-    static const Spec& row(const char* name) {
-        const Spec* spec = find(name);
-        return spec ? *spec : kFallback;
+    static const Spec& rowFor(const char* name) {
+        const Spec* row = find(name);
+        return row ? *row : kFallback;
     }
     Source& source_;
 };

@@ -201,16 +201,16 @@ std::span<const Spec> specs() {
 }
 
 const Spec* find(const std::string& name) {
-    for (const Spec& spec : kSpecs) {
-        if (std::strlen(spec.name) == name.size() && name == spec.name) return &spec;
+    for (const Spec& row : kSpecs) {
+        if (std::strlen(row.name) == name.size() && name == row.name) return &row;
     }
     return nullptr;
 }
 
-std::vector<std::string> choiceOptions(const Spec& spec) {
+std::vector<std::string> choiceOptions(const Spec& row) {
     std::vector<std::string> options;
-    if (spec.kind != Kind::Choice || spec.options == nullptr) return options;
-    const std::string_view text(spec.options);
+    if (row.kind != Kind::Choice || row.options == nullptr) return options;
+    const std::string_view text(row.options);
     if (text == "@easing") {
         for (int i = 0; i < kEasingCurves; ++i) {
             options.emplace_back(ql::easingName(static_cast<ql::Easing>(i)));

@@ -9,15 +9,15 @@ namespace ql3d::params {
 
 double UiState::value(const std::string& name) const {
     if (auto it = values.find(name); it != values.end()) return it->second;
-    const Spec* spec = find(name);
-    return spec ? spec->defaultValue : 0.0;
+    const Spec* row = find(name);
+    return row ? row->defaultValue : 0.0;
 }
 
 bool UiState::on(const std::string& name) const {
     if (animating.count(name)) return true;
     if (auto it = values.find(name); it != values.end()) return it->second > 0.5;
-    const Spec* spec = find(name);
-    return spec ? spec->defaultValue > 0.5 : false;
+    const Spec* row = find(name);
+    return row ? row->defaultValue > 0.5 : false;
 }
 
 bool UiState::is(const std::string& name, int k) const {
@@ -25,8 +25,8 @@ bool UiState::is(const std::string& name, int k) const {
     double v;
     if (auto it = values.find(name); it != values.end()) {
         v = it->second;
-    } else if (const Spec* spec = find(name)) {
-        v = spec->defaultValue;
+    } else if (const Spec* row = find(name)) {
+        v = row->defaultValue;
     } else {
         return k == 0;
     }

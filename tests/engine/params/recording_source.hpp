@@ -17,15 +17,15 @@ class RecordingSource : public ql3d::params::Source {
     std::map<std::string, ql3d::Colour> colours;
     std::vector<std::string> asked;
 
-    double number(const ql3d::params::Spec& spec) override {
-        asked.emplace_back(spec.name);
-        auto it = numbers.find(spec.name);
-        return it != numbers.end() ? it->second : spec.defaultValue;
+    double number(const ql3d::params::Spec& row) override {
+        asked.emplace_back(row.name);
+        auto it = numbers.find(row.name);
+        return it != numbers.end() ? it->second : row.defaultValue;
     }
-    ql3d::Colour colour(const ql3d::params::Spec& spec) override {
-        asked.emplace_back(spec.name);
-        auto it = colours.find(spec.name);
-        return it != colours.end() ? it->second : spec.defaultColour;
+    ql3d::Colour colour(const ql3d::params::Spec& row) override {
+        asked.emplace_back(row.name);
+        auto it = colours.find(row.name);
+        return it != colours.end() ? it->second : row.defaultColour;
     }
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ql3d/colour.hpp"
-#include "ql3d/params/spec.hpp"
+#include "ql3d/params/param_row.hpp"
 
 namespace ql3d::params {
 
@@ -11,8 +11,8 @@ class Source {
   public:
     virtual ~Source() = default;
     // Double, Int, Bool (0 or 1) or Choice (option index) value.
-    virtual double number(const Spec& spec) = 0;
-    virtual Colour colour(const Spec& spec) = 0;
+    virtual double number(const Spec& row) = 0;
+    virtual Colour colour(const Spec& row) = 0;
 };
 
 // Values at a time between two whole frames: animated Doubles and colours blend linearly,
@@ -21,8 +21,8 @@ class SubframeSource : public Source {
   public:
     SubframeSource(Source* a, Source* b, double frac) : a(a), b(b), frac(frac) {}
 
-    double number(const Spec& spec) override;
-    Colour colour(const Spec& spec) override;
+    double number(const Spec& row) override;
+    Colour colour(const Spec& row) override;
 
     Source* a;
     Source* b;

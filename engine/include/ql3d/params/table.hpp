@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ql3d/params/spec.hpp"
+#include "ql3d/params/param_row.hpp"
 
 namespace ql3d::params {
 
@@ -15,7 +15,7 @@ std::span<const Spec> specs();
 const Spec* find(const std::string& name);
 
 // The option names of a Choice row; "@easing" expands to the 32 easing names.
-std::vector<std::string> choiceOptions(const Spec& spec);
+std::vector<std::string> choiceOptions(const Spec& row);
 
 // True for the parameters the plug-in shell reads itself rather than through readUserParams.
 bool handledByHull(const std::string& name);

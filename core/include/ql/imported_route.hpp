@@ -7,6 +7,8 @@
 
 namespace ql {
 
+struct View;
+
 // A finished route read from a route package (route.qld with the polyline, stations.qld with
 // 2 to 32 named stations lying on it in order). A plain value; read-only once loaded.
 struct ImportedRoute {
@@ -34,6 +36,11 @@ struct ImportedRoute {
     // Restores a route from its "QLR1:" text (hex digits in either case). On failure the route
     // is reset.
     bool loadPacked(const std::string& text, std::string* error = nullptr);
+
+    // Frames the route in Web Mercator with the given margin (a fraction of each side; not
+    // finite: 0.12), across the antimeridian where the route crosses it. Resets rotation, tilts
+    // and offsets. Does nothing for a null view, an invalid route or an empty raster.
+    void fitView(View* view, double margin) const;
 };
 
 }  // namespace ql

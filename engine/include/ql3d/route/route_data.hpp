@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ql3d/p2.hpp"
+#include "ql3d/vec3.hpp"
+#include "ql3d/vertex.hpp"
+
+namespace ql3d {
+
+// The animated line of the generator in the scene's local metres, with its ribbon for the
+// renderer and its named stations. Made once by fromLocal and never changed afterwards, so any
+// number of threads may read it.
+//
+// Ribbon: two vertices per point, both on the point, normal = the point's left-hand miter
+// vector (length 1 on straight stretches, up to 2.5 at corners), u = -1 then +1,
+// v = the distance along the line. The renderer widens the line along the miter on screen.
+struct RouteData {
+    std::uint64_t geometryId = 0;
+    double length = 0.0;             // horizontal length, metres
+    std::vector<Vec3> points;        // z: ground or deck height, not exaggerated
+    std::vector<double> cumulative;  // horizontal distance from the first point to each point
+    std::vector<Vertex> ribbon;
+    std::vector<std::uint32_t> indices;  // six per segment
+    std::vector<std::string> stationNames;
+    std::vector<double> stationDistances;  // one per name, along the line
+    double minX = 0.0;
+    double maxX = 0.0;
+    double minY = 0.0;
+    double maxY = 0.0;
+
+    // Measures the line, places the stations on it and builds the ribbon. An inner station
+    // with a position lies at the nearest route point; the others are spread evenly, the
+    // first at 0 and the last at the end.
+    static std::shared_ptr<const RouteData> fromLocal(std::vector<Vec3> points,
+                                                      std::vector<std::string> names,
+                                                      const std::vector<P2>& stationPositions);
+
+    // The point at horizontal distance s along the line, clamped to its ends.
+    Vec3 positionAt(double s) const;
+
+    // Unit horizontal direction of the chord 2 m either side of s; (0, 1, 0) where the line
+    // has no extent there.
+    Vec3 directionAt(double s) const;
+
+    // Compass heading in degrees (0 north, 90 east) of the direction averaged over a window of
+    // w metres around s with Gaussian weights.
+    double smoothedHeading(double s, double w) const;
+};
+
+}  // namespace ql3d

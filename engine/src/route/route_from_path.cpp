@@ -1,0 +1,91 @@
+#include "route/route_from_path.hpp"
+
+#include "ql3d/package3d.hpp"
+#include "ql3d/road_ribbon.hpp"
+#include "ql3d/route/remove_spurs.hpp"
+#include "ql3d/route/simplify_line.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+namespace ql3d {
+
+namespace {
+
+constexpr double kSpurLegMetres = 30.0;
+constexpr double kSpurAngleDegrees = 120.0;
+constexpr double kSimplifyMetres = 2.0;
+constexpr double kSpacingMetres = 4.0;
+constexpr std::uint64_t kMaxPoints = 200000;
+constexpr double kRoadSearchMetres = 3.0;
+
+bool fail(std::string* message, const char* text) {
+    if (message != nullptr) *message = text;
+    return false;
+}
+
+P2 toLocal(const LocalFrame& frame, const ql::Point& p) {
+    return {(p.lon - frame.lon0) * frame.metresPerDegreeLon,
+            (p.lat - frame.lat0) * frame.metresPerDegreeLat};
+}
+
+// Each point takes the deck height of a drawn road line running along the route there, or the
+// ground height.
+void layOnGround(const Scene3D& scene, std::vector<Vec3>* points) {
+    const Terrain& terrain = scene.package->terrain;
+    std::vector<Vec3>& p = *points;
+    const size_t n = p.size();
+    for (size_t i = 0; i < n; ++i) {
+        const Vec3& ahead = p[std::min(i + 1, n - 1)];
+        const Vec3& behind = p[i > 0 ? i - 1 : 0];
+        double z = 0.0;
+        if (scene.roadHeights.query(p[i].x, p[i].y, ahead.x - behind.x, ahead.y - behind.y,
+                                    kRoadSearchMetres, z)) {
+            p[i].z = z;
+        } else if (terrain.flat) {
+            p[i].z = terrain.minHeight;
+        } else {
+            p[i].z = terrain.heightOnMesh(p[i].x, p[i].y);
+        }
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<const RouteData> routeFromPath(const Scene3D& scene,
+                                               const std::vector<ql::Point>& path,
+                                               std::vector<std::string> names, std::string* message,
+                                               const std::vector<ql::Point>& stations) {
+    const LocalFrame& frame = scene.package->frame;
+
+    std::vector<P2> line;
+    line.reserve(path.size());
+    for (const ql::Point& p : path) {
+        const P2 local = toLocal(frame, p);
+        if (line.empty() || !(local == line.back())) line.push_back(local);
+    }
+    if (line.size() < 2) {
+        fail(message, "Route hat keine Laenge");
+        return nullptr;
+    }
+
+    removeSpurs(&line, kSpurLegMetres, kSpurAngleDegrees);
+    simplifyLine(&line, kSimplifyMetres);
+    // Counted before anything is allocated.
+    std::vector<Vec3> points;
+    if (!densifyLine(line, kSpacingMetres, points, kMaxPoints)) {
+        fail(message, "Route zu lang fuer die 3D-Ansicht (mehr als 800 km)");
+        return nullptr;
+    }
+    layOnGround(scene, &points);
+
+    std::vector<P2> localStations;
+    localStations.reserve(stations.size());
+    for (const ql::Point& s : stations) localStations.push_back(toLocal(frame, s));
+    return RouteData::fromLocal(std::move(points), std::move(names), localStations);
+}
+
+}  // namespace ql3d

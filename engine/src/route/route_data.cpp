@@ -1,5 +1,6 @@
 #include "ql3d/route/route_data.hpp"
 
+#include "ql3d/road_ribbon.hpp"
 #include "ql3d/scene3d.hpp"
 
 #include <algorithm>
@@ -13,62 +14,13 @@ namespace ql3d {
 
 namespace {
 
-struct Dir2 {
-    double x = 0.0;
-    double y = 0.0;
-};
-
-// Unit direction from a to b in the plane; zero for a segment without length.
-Dir2 unitDirection(const Vec3& a, const Vec3& b) {
-    const double dx = b.x - a.x;
-    const double dy = b.y - a.y;
-    const double d = std::hypot(dx, dy);
-    if (!(d > 1e-300)) return {};
-    return {dx / d, dy / d};
-}
-
-// The left-hand miter vector at point i: unit length on straight stretches, longer at corners
-// so that the widened line keeps its width, at most 2.5 times where the line turns back.
-Dir2 miterAt(const std::vector<Vec3>& p, size_t i) {
-    const size_t n = p.size();
-    const Dir2 a = i == 0 ? unitDirection(p[0], p[1]) : unitDirection(p[i - 1], p[i]);
-    const Dir2 b = i + 1 == n ? unitDirection(p[n - 2], p[n - 1]) : unitDirection(p[i], p[i + 1]);
-    Dir2 m{-(a.y + b.y), a.x + b.x};
-    const double len = std::hypot(m.x, m.y);
-    if (len < 1e-6) {
-        m = {-b.y, b.x};
-    } else {
-        m = {m.x / len, m.y / len};
-    }
-    const double k = std::max(m.x * -b.y + m.y * b.x, 0.4);
-    return {m.x / k, m.y / k};
-}
-
+// The shared line ribbon with u = -1 / +1 and v = the distance along the line: the renderer
+// widens it on screen along the mitred normal and cuts it at the route head by v.
 void buildRibbon(RouteData* r) {
-    const size_t n = r->points.size();
-    if (n < 2) return;
-    r->ribbon.reserve(2 * n);
-    r->indices.reserve(6 * (n - 1));
-    for (size_t i = 0; i < n; ++i) {
-        const Vec3& p = r->points[i];
-        const Dir2 m = miterAt(r->points, i);
-        Vertex v;
-        v.px = static_cast<float>(p.x);
-        v.py = static_cast<float>(p.y);
-        v.pz = static_cast<float>(p.z);
-        v.nx = static_cast<float>(m.x);
-        v.ny = static_cast<float>(m.y);
-        v.nz = 0.0f;
-        v.v = static_cast<float>(r->cumulative[i]);
-        v.u = -1.0f;
-        r->ribbon.push_back(v);
-        v.u = 1.0f;
-        r->ribbon.push_back(v);
-    }
-    for (size_t k = 0; k + 1 < n; ++k) {
-        const auto b = static_cast<std::uint32_t>(2 * k);
-        r->indices.insert(r->indices.end(), {b, b + 2, b + 1, b + 1, b + 2, b + 3});
-    }
+    std::vector<RibbonAttributes> attributes(r->points.size());
+    for (size_t i = 0; i < attributes.size(); ++i) attributes[i] = {1.0, r->cumulative[i]};
+    // Adds nothing for fewer than two points, or where the indices would not fit 32 bits.
+    appendRibbon(r->ribbon, r->indices, r->points, attributes);
 }
 
 // Cumulative distance of the route point nearest to the position; the first of equally near

@@ -22,9 +22,9 @@ constexpr double kSpacingMetres = 4.0;
 constexpr std::uint64_t kMaxPoints = 200000;
 constexpr double kRoadSearchMetres = 3.0;
 
-bool fail(std::string* message, const char* text) {
+std::shared_ptr<const RouteData> fail(std::string* message, const char* text) {
     if (message != nullptr) *message = text;
-    return false;
+    return nullptr;
 }
 
 P2 toLocal(const LocalFrame& frame, const ql::Point& p) {
@@ -67,18 +67,14 @@ std::shared_ptr<const RouteData> routeFromPath(const Scene3D& scene,
         const P2 local = toLocal(frame, p);
         if (line.empty() || !(local == line.back())) line.push_back(local);
     }
-    if (line.size() < 2) {
-        fail(message, "Route hat keine Laenge");
-        return nullptr;
-    }
+    if (line.size() < 2) return fail(message, "Route hat keine Laenge");
 
     removeSpurs(&line, kSpurLegMetres, kSpurAngleDegrees);
     simplifyLine(&line, kSimplifyMetres);
     // Counted before anything is allocated.
     std::vector<Vec3> points;
     if (!densifyLine(line, kSpacingMetres, points, kMaxPoints)) {
-        fail(message, "Route zu lang fuer die 3D-Ansicht (mehr als 800 km)");
-        return nullptr;
+        return fail(message, "Route zu lang fuer die 3D-Ansicht (mehr als 800 km)");
     }
     layOnGround(scene, &points);
 

@@ -3,6 +3,11 @@
 
 add_library(ql_options INTERFACE)
 target_compile_options(ql_options INTERFACE -Wall -Wextra -ffp-contract=off)
+# GCC 12's SLP vectorizer turns two neighbouring double -> float -> double roundings into a
+# plain copy, so map coordinates stored as f32 would keep digits they do not have.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(ql_options INTERFACE -fno-tree-slp-vectorize)
+endif()
 if(QL_WERROR)
   target_compile_options(ql_options INTERFACE -Werror)
 endif()

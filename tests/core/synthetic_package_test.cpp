@@ -4,6 +4,8 @@
 #include "ql/dataset.hpp"
 #include "ql/imported_route.hpp"
 #include "ql/regional_file_check.hpp"
+#include "ql/regional_map.hpp"
+#include "ql/road_router.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -70,31 +72,44 @@ size_t countAttribute(const ql::Dataset& data, const char* text) {
     return n;
 }
 
-// One small and one large package for the whole suite; the large one takes a moment.
+void expectRegionalMapLoads(const PlacePackage& p, bool tileMap) {
+    ql::RegionalMap map;
+    std::string error;
+    ASSERT_TRUE(map.load(p.folder.string(), &error, tileMap)) << error;
+    EXPECT_EQ(map.minLon(), p.minLon);
+    EXPECT_EQ(map.minLat(), p.minLat);
+    EXPECT_EQ(map.maxLon(), p.maxLon);
+    EXPECT_EQ(map.maxLat(), p.maxLat);
+    EXPECT_EQ(map.centerLon(), p.centre.lon);
+    EXPECT_EQ(map.centerLat(), p.centre.lat);
+    const char* const files[] = {"roads.qld", "water.qld", "parks.qld", "buildings.qld",
+                                 "places.qld"};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(map.layers[i].records.size(), p.layer(files[i])->records) << files[i];
+    }
+    EXPECT_EQ(map.land.records.size(), p.layer("land.qld")->records);
+    EXPECT_EQ(map.landuse.records.size(), p.layer("landuse.qld")->records);
+    EXPECT_EQ(map.roadnames.records.size(), p.layer("roadnames.qld")->records);
+}
+
+// One small package for the whole suite.
 class SyntheticPackageTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         dir_ = std::make_unique<qltest::TempDir>("ql-synthetic");
         small_ = std::make_unique<PlacePackage>(qltest::generatePlacePackage(*dir_ / "small"));
-        PackageOptions large;
-        large.size = PackageSize::Large;
-        large_ =
-            std::make_unique<PlacePackage>(qltest::generatePlacePackage(*dir_ / "large", large));
     }
     static void TearDownTestSuite() {
         small_.reset();
-        large_.reset();
         dir_.reset();
     }
 
     static std::unique_ptr<qltest::TempDir> dir_;
     static std::unique_ptr<PlacePackage> small_;
-    static std::unique_ptr<PlacePackage> large_;
 };
 
 std::unique_ptr<qltest::TempDir> SyntheticPackageTest::dir_;
 std::unique_ptr<PlacePackage> SyntheticPackageTest::small_;
-std::unique_ptr<PlacePackage> SyntheticPackageTest::large_;
 
 TEST_F(SyntheticPackageTest, SmallPackageFilesPassTheStrictCheck) {
     const PlacePackage& p = *small_;
@@ -114,18 +129,8 @@ TEST_F(SyntheticPackageTest, SmallPackageFilesPassTheStrictCheck) {
     EXPECT_LT(p.regionalPoints, 20000u);
 }
 
-TEST_F(SyntheticPackageTest, LargePackageComesCloseToTheLimits) {
-    const PlacePackage& p = *large_;
-    expectValidFiles(p);
-    EXPECT_LE(p.maxLon - p.minLon, 0.10002);
-    EXPECT_GT(p.maxLon - p.minLon, 0.0998);
-    EXPECT_LE(p.regionalPoints, 1000000u);
-    EXPECT_GT(p.regionalPoints, 900000u);
-    size_t sum = 0;
-    for (const qltest::LayerSummary& l : p.layers) {
-        if (l.file != "buildings3d.qld" && l.file != "roads3d.qld") sum += l.points;
-    }
-    EXPECT_EQ(sum, p.regionalPoints);
+TEST_F(SyntheticPackageTest, SmallPackageLoadsAsRegionalMap) {
+    expectRegionalMapLoads(*small_, false);
 }
 
 TEST_F(SyntheticPackageTest, CutOutAndPlacesAreDescribed) {
@@ -226,6 +231,25 @@ TEST_F(SyntheticPackageTest, GreenAndWater) {
     EXPECT_TRUE(lakeInPark);
 }
 
+// Slow under the sanitizers: one package for all checks.
+TEST(SyntheticPackage, LargePackageComesCloseToTheLimitsAndLoads) {
+    qltest::TempDir dir("ql-synthetic");
+    PackageOptions options;
+    options.size = PackageSize::Large;
+    const PlacePackage p = qltest::generatePlacePackage(dir / "large", options);
+    expectValidFiles(p);
+    EXPECT_LE(p.maxLon - p.minLon, 0.10002);
+    EXPECT_GT(p.maxLon - p.minLon, 0.0998);
+    EXPECT_LE(p.regionalPoints, 1000000u);
+    EXPECT_GT(p.regionalPoints, 900000u);
+    size_t sum = 0;
+    for (const qltest::LayerSummary& l : p.layers) {
+        if (l.file != "buildings3d.qld" && l.file != "roads3d.qld") sum += l.points;
+    }
+    EXPECT_EQ(sum, p.regionalPoints);
+    expectRegionalMapLoads(p, false);
+}
+
 TEST(SyntheticPackage, SameSeedSameBytesOtherSeedOtherBytes) {
     qltest::TempDir dir("ql-synthetic");
     PackageOptions options;
@@ -236,17 +260,18 @@ TEST(SyntheticPackage, SameSeedSameBytesOtherSeedOtherBytes) {
     const PlacePackage c = qltest::generatePlacePackage(dir / "c", options);
 
     size_t files = 0;
-    size_t differing = 0;
+    std::set<std::string> same;
     for (const fs::directory_entry& e : fs::directory_iterator(a.folder)) {
         const std::string name = e.path().filename().string();
         SCOPED_TRACE(name);
         const std::string bytes = readFile(e.path());
         EXPECT_EQ(bytes, readFile(b.folder / name));
-        differing += bytes != readFile(c.folder / name) ? 1 : 0;
+        if (bytes == readFile(c.folder / name)) same.insert(name);
         ++files;
     }
-    EXPECT_EQ(files, a.layers.size() + 1);      // with the manifest
-    EXPECT_GE(differing, a.layers.size() - 1);  // all but perhaps the land or origin box
+    EXPECT_EQ(files, a.layers.size() + 2);  // with terrain and manifest
+    // Only what depends on the centre alone stays.
+    EXPECT_EQ(same, (std::set<std::string>{"land.qld", "quorlam3d.json"}));
     EXPECT_NE(a.name, c.name);
 }
 
@@ -330,6 +355,7 @@ TEST_P(SyntheticRouteTest, RouteLoadsWithStationsNamedAfterPlaces) {
     }
 
     expectValidFiles(r.basemap);
+    expectRegionalMapLoads(r.basemap, true);
     EXPECT_EQ(r.basemap.folder, r.folder / "basemap");
     EXPECT_TRUE(fs::is_regular_file(r.basemap.file("quorlam3d.json")));
     const std::string manifest = readFile(r.folder / "quorlam3d.json");
@@ -339,7 +365,8 @@ TEST_P(SyntheticRouteTest, RouteLoadsWithStationsNamedAfterPlaces) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SyntheticRouteTest,
                          ::testing::Values(qltest::RouteKind::Road, qltest::RouteKind::Rail,
-                                           qltest::RouteKind::Flight));
+                                           qltest::RouteKind::Flight),
+                         [](const auto& info) { return qltest::routeKindName(info.param); });
 
 TEST(SyntheticRoute, RoadRouteCrossesTheRiverOnABridge) {
     qltest::TempDir dir("ql-synthetic");
@@ -357,6 +384,22 @@ TEST(SyntheticRoute, RoadRouteCrossesTheRiverOnABridge) {
         }
     }
     EXPECT_TRUE(onBridge);
+}
+
+TEST(SyntheticRoute, RoadRouteStationsAreJoinedByTheStreets) {
+    qltest::TempDir dir("ql-synthetic");
+    qltest::RouteOptions options;
+    options.stations = 4;
+    const qltest::RoutePackage r = qltest::generateRoutePackage(dir / "trip", options);
+    const ql::Dataset roads = loadChecked(r.basemap.file("roads.qld"));
+    std::vector<ql::Point> stations;
+    for (const qltest::RouteStation& s : r.stations) stations.push_back(s.at);
+    const ql::RoadRouteResult routed = ql::RoadRouter(roads).route(stations, 5.0);
+    ASSERT_TRUE(routed.ok) << routed.error;
+    ql::ImportedRoute imported;
+    ASSERT_TRUE(imported.load(r.routeFile.string()));
+    // The generated line is a shortest way through the grid.
+    EXPECT_NEAR(routed.metres, imported.metres, 1.0);
 }
 
 TEST(SyntheticRoute, RefusesStationCountsOutOfRange) {

@@ -103,7 +103,7 @@ size_t pointsOf(const QldFeature& f) {
 
 }  // namespace
 
-BuildingMaker::BuildingMaker(const CityFrame& frame, SyntheticRandom& random, NamePool& names,
+BuildingMaker::BuildingMaker(const CityFrame& frame, SplitMix64& random, NamePool& names,
                              int lotsPerSide, double fill, double wallStep)
     : frame_(frame),
       random_(random),

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "support/qld_writer.hpp"
+#include "support/splitmix64.hpp"
 #include "support/synthetic_frame.hpp"
 #include "support/synthetic_names.hpp"
-#include "support/synthetic_random.hpp"
 
 #include <cstddef>
 #include <string>
@@ -37,7 +37,7 @@ class BuildingMaker {
     // `lotsPerSide` lots along each side of a block, the outer ring of them built on with the
     // chance `fill`. With `wallStep` above 0, outlines get a point at least every `wallStep`
     // metres along their walls, as surveyed outlines that share walls with their neighbours do.
-    BuildingMaker(const CityFrame& frame, SyntheticRandom& random, NamePool& names, int lotsPerSide,
+    BuildingMaker(const CityFrame& frame, SplitMix64& random, NamePool& names, int lotsPerSide,
                   double fill, double wallStep);
 
     void fillBlock(const BlockArea& area, BlockKind kind, BuildingOutput* out);
@@ -63,7 +63,7 @@ class BuildingMaker {
     void emitPart(const Building& base, const BlockArea& box, double top, BuildingOutput* out);
 
     const CityFrame& frame_;
-    SyntheticRandom& random_;
+    SplitMix64& random_;
     NamePool& names_;
     int lotsPerSide_;
     double fill_;

@@ -71,7 +71,7 @@ std::vector<LocalPoint> ellipse(double cx, double cy, double rx, double ry, int 
 }
 
 template <typename T>
-void shuffle(std::vector<T>* items, SyntheticRandom& random) {
+void shuffle(std::vector<T>* items, SplitMix64& random) {
     for (size_t i = items->size(); i > 1; --i)
         std::swap((*items)[i - 1], (*items)[random.below(i)]);
 }
@@ -614,7 +614,7 @@ void SyntheticCity::buildPlaces(CityLayers& out) {
         place(placeNames_.take(), random_.unit() < 0.5 ? "locality" : "hamlet",
               std::round(random_.uniform(5.0, 15.0)), somewhere());
     }
-    for (const Station& s : stations_) place(s.name, "neighbourhood", 25.0, s.at);
+    for (const RouteStation& s : stations_) place(s.name, "neighbourhood", 25.0, s.at);
 }
 
 void SyntheticCity::buildBlocks(CityLayers& out, BuildingMaker& maker, BuildingOutput* houses,

@@ -2,11 +2,11 @@
 
 #include "ql/point.hpp"
 #include "support/qld_writer.hpp"
+#include "support/splitmix64.hpp"
 #include "support/synthetic_buildings.hpp"
 #include "support/synthetic_frame.hpp"
 #include "support/synthetic_names.hpp"
 #include "support/synthetic_package.hpp"
-#include "support/synthetic_random.hpp"
 
 #include <cstddef>
 #include <string>
@@ -96,10 +96,6 @@ class SyntheticCity {
         std::vector<LocalPoint> points;
         Deck deck = Deck::Ground;
     };
-    struct Station {
-        std::string name;
-        ql::Point at;
-    };
 
     double riverY(double x) const;
     double bankOffset(bool main) const;
@@ -120,7 +116,7 @@ class SyntheticCity {
 
     PackageOptions options_;
     CityFrame frame_;
-    SyntheticRandom random_;
+    SplitMix64 random_;
     NamePool placeNames_;
     NamePool streetNames_;
     std::string name_;
@@ -141,7 +137,7 @@ class SyntheticCity {
     size_t tunnelFrom_ = 0;  // the tunnel runs from xs_[tunnelFrom_] to xs_[tunnelFrom_ + 2]
     size_t tramStreet_ = 0;
     std::vector<Block> blocks_;
-    std::vector<Station> stations_;
+    std::vector<RouteStation> stations_;
 };
 
 }  // namespace qltest

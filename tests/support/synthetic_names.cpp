@@ -4,7 +4,7 @@
 
 namespace qltest {
 
-NamePool::NamePool(SyntheticRandom& random, const std::vector<std::string>& firsts,
+NamePool::NamePool(SplitMix64& random, const std::vector<std::string>& firsts,
                    const std::vector<std::string>& seconds, std::string fallback)
     : fallback_(std::move(fallback)) {
     for (const std::string& a : firsts) {
@@ -20,7 +20,7 @@ std::string NamePool::take() {
     return fallback_ + " " + std::to_string(++next_ - names_.size());
 }
 
-NamePool placeNames(SyntheticRandom& random) {
+NamePool placeNames(SplitMix64& random) {
     return NamePool(
         random, {"Linden", "Birken", "Eichen", "Rosen",   "Mühlen", "Kirch", "Brunnen", "Buchen",
                  "Erlen",  "Weiden", "Tannen", "Fichten", "Grün",   "Stein", "Sand",    "Wiesen",
@@ -30,7 +30,7 @@ NamePool placeNames(SyntheticRandom& random) {
         "Ortsteil");
 }
 
-NamePool streetNames(SyntheticRandom& random) {
+NamePool streetNames(SplitMix64& random) {
     return NamePool(random, {"Linden",   "Birken",    "Goethe",  "Schiller", "Bahnhof", "Kirch",
                              "Schul",    "Garten",    "Mühlen",  "Haupt",    "Markt",   "Rosen",
                              "Ahorn",    "Kastanien", "Uhland",  "Lessing",  "Heine",   "Fontane",

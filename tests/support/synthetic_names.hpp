@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/synthetic_random.hpp"
+#include "support/splitmix64.hpp"
 
 #include <cstddef>
 #include <string>
@@ -12,7 +12,7 @@ namespace qltest {
 // by the seed. When the combinations run out, numbered names made from `fallback` follow.
 class NamePool {
   public:
-    NamePool(SyntheticRandom& random, const std::vector<std::string>& firsts,
+    NamePool(SplitMix64& random, const std::vector<std::string>& firsts,
              const std::vector<std::string>& seconds, std::string fallback);
 
     std::string take();
@@ -24,8 +24,8 @@ class NamePool {
 };
 
 // Places and parks: "Lindenau", "Mühlenfeld" ...
-NamePool placeNames(SyntheticRandom& random);
+NamePool placeNames(SplitMix64& random);
 // Streets: "Birkenweg", "Goethestraße" ...
-NamePool streetNames(SyntheticRandom& random);
+NamePool streetNames(SplitMix64& random);
 
 }  // namespace qltest

@@ -1,10 +1,18 @@
 #include "support/synthetic_package.hpp"
 
+#include "ql3d/crc32.hpp"
+#include "ql3d/qlt_writer.hpp"
+#include "ql3d/terrain.hpp"
+#include "support/splitmix64.hpp"
 #include "support/synthetic_city.hpp"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
+#include <set>
 #include <stdexcept>
+#include <utility>
 
 namespace qltest {
 
@@ -39,6 +47,68 @@ void writeText(const fs::path& path, const std::string& text) {
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.close();
     if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::vector<std::uint8_t> readBytes(const fs::path& path) {
+    std::vector<std::uint8_t> bytes(fs::file_size(path));
+    std::ifstream in(path, std::ios::binary);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    return bytes;
+}
+
+// Samples the town's ground over the cut-out and writes it with the engine's terrain writer,
+// then marks a few single samples and one whole row as missing (the writer itself never writes
+// the missing code) and renews the checksum.
+void writeTerrain(const fs::path& path, const SyntheticCity& city, uint64_t seed,
+                  PlacePackage* out) {
+    const CityFrame& frame = city.frame();
+    const int n = city.terrainSamples();
+    const size_t count = static_cast<size_t>(n) * static_cast<size_t>(n);
+    std::vector<float> heights(count);
+    for (int r = 0; r < n; ++r) {
+        const double lat = frame.minLat() + (frame.maxLat() - frame.minLat()) * r / (n - 1);
+        for (int c = 0; c < n; ++c) {
+            const double lon = frame.minLon() + (frame.maxLon() - frame.minLon()) * c / (n - 1);
+            heights[static_cast<size_t>(r) * n + c] =
+                static_cast<float>(city.groundHeight(frame.local({lon, lat})));
+        }
+    }
+    ql3d::Terrain terrain;
+    std::string error;
+    if (!terrain.assign(n, n, frame.minLon(), frame.minLat(), frame.maxLon(), frame.maxLat(),
+                        std::move(heights), &error)) {
+        throw std::logic_error("synthetic terrain: " + error);
+    }
+    char meta[96];
+    std::snprintf(meta, sizeof meta, "{\"source\":\"synthetisch\",\"seed\":%llu}",
+                  static_cast<unsigned long long>(seed));
+    if (!ql3d::writeQlt(path.string(), terrain, meta, &error)) throw std::runtime_error(error);
+
+    const int missingRow = n / 3;
+    std::set<size_t> missing;
+    for (int c = 0; c < n; ++c) missing.insert(static_cast<size_t>(missingRow) * n + c);
+    SplitMix64 random(seed ^ 0x51D7E77A1Aull);
+    for (size_t added = 0; added < 6;) {
+        const size_t r = random.below(static_cast<uint64_t>(n));
+        const size_t c = random.below(static_cast<uint64_t>(n));
+        if (static_cast<int>(r) == missingRow) continue;
+        if (missing.insert(r * n + c).second) ++added;
+    }
+    std::vector<std::uint8_t> bytes = readBytes(path);
+    const size_t samples = 64 + std::char_traits<char>::length(meta);
+    for (size_t index : missing) {
+        bytes[samples + 2 * index] = 0x00;  // -32768, little-endian
+        bytes[samples + 2 * index + 1] = 0x80;
+    }
+    const size_t body = bytes.size() - 4;
+    const std::uint32_t crc = ql3d::crc32(bytes.data(), body, 0);
+    for (int k = 0; k < 4; ++k) bytes[body + k] = static_cast<std::uint8_t>(crc >> (8 * k));
+    writeBytes(path, bytes);
+
+    out->terrainCols = n;
+    out->terrainRows = n;
+    out->terrainMissing = missing.size();
 }
 
 // A position as an f32 field holds it. The float goes through memory: GCC 12 at -O2 drops the
@@ -86,6 +156,7 @@ PlacePackage writePlacePackage(const fs::path& folder, SyntheticCity& city,
     for (const QldFeature& f : layers.places) {
         out.places.push_back({f.name, {widened(f.anchor->lon), widened(f.anchor->lat)}});
     }
+    if (options.terrain) writeTerrain(folder / "terrain.qlt", city, options.seed, &out);
     if (options.manifest) {
         writeText(folder / "quorlam3d.json",
                   "{\n  \"version\": 1,\n  \"product\": \"Quorlam 3D\",\n  \"base2d\": \".\"\n}\n");

@@ -7,46 +7,17 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "ql3d/package3d.hpp"
-#include "ql3d/qlt_writer.hpp"
 #include "ql3d/scene3d.hpp"
 #include "support/synthetic_package.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
-
-// Rolling hills over the package when the generator wrote no terrain, so that the ground areas
-// are draped as in a real package.
-void ensureTerrain(const qltest::PlacePackage& written) {
-    const std::filesystem::path path = written.folder / "terrain.qlt";
-    if (std::filesystem::exists(path)) return;
-    constexpr int kSamples = 1024;
-    std::vector<float> heights;
-    heights.reserve(std::size_t{kSamples} * kSamples);
-    for (int r = 0; r < kSamples; ++r) {
-        for (int c = 0; c < kSamples; ++c) {
-            heights.push_back(static_cast<float>(200 +
-                                                 40 * std::sin(c * 0.031) * std::cos(r * 0.027) +
-                                                 15 * std::sin((r + c) * 0.11)));
-        }
-    }
-    ql3d::Terrain terrain;
-    std::string err;
-    if (!terrain.assign(kSamples, kSamples, written.minLon, written.minLat, written.maxLon,
-                        written.maxLat, std::move(heights), &err) ||
-        !ql3d::writeQlt(path.string(), terrain, "{}", &err)) {
-        throw std::runtime_error(err);
-    }
-}
 
 double peakMiB() {
     rusage usage{};
@@ -62,7 +33,6 @@ int main(int argc, char** argv) {
     qltest::PackageOptions options;
     options.size = qltest::PackageSize::Large;
     const qltest::PlacePackage written = qltest::generatePlacePackage(dir / "city", options);
-    ensureTerrain(written);
 
     auto package = std::make_shared<ql3d::Package3D>();
     std::string err;

@@ -105,8 +105,8 @@ bool Package3D::load(const std::string& path, std::string* err) {
     // A trailing separator leaves an empty last component; the folder's own name counts.
     fs::path last = folder2d;
     while (!last.empty() && last.filename().empty()) last = last.parent_path();
-    const bool tiles =
-        last.filename() == "basemap" && fs::exists(fs::symlink_status(last.parent_path() / "route.qld"));
+    const bool tiles = last.filename() == "basemap" &&
+                       fs::exists(fs::symlink_status(last.parent_path() / "route.qld"));
 
     std::string error;
     if (!ql::RegionalMap::load(folder2d.string(), &error, tiles)) {
@@ -143,7 +143,8 @@ bool Package3D::load(const std::string& path, std::string* err) {
         }
         char buf[128];
         std::snprintf(buf, sizeof buf, "%dx%d, %.1f..%.1f m%s", terrain.cols, terrain.rows,
-                      static_cast<double>(terrain.minHeight), static_cast<double>(terrain.maxHeight),
+                      static_cast<double>(terrain.minHeight),
+                      static_cast<double>(terrain.maxHeight),
                       terrain.filledCount != 0 ? ", Luecken gefuellt" : "");
         terrainLabel = buf;
     } else {

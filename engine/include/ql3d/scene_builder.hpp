@@ -94,6 +94,8 @@ struct SceneBuilder {
     void terrainNormals();
     void basePlate();
     void terrainMesh();
+    // Indices of the terrain mesh with its skirts, known before it is built.
+    std::uint64_t terrainIndexCount() const;
     void groundAreas(const ql::Dataset& dataset);
     void roofGrid();
 
@@ -118,7 +120,11 @@ struct SceneBuilder {
     void contactShadows();
 
   private:
+    void emitFan(const std::vector<P2>& points);
+
     Layer layer_ = Layer::Base;
+    // Scratch of drapeTriangle.
+    std::vector<P2> drapeTriangle_, drapeStrip_, drapeCell_, drapeHalf_, drapeTemp_;
 };
 
 }  // namespace ql3d

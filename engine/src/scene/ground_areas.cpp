@@ -147,7 +147,7 @@ void SceneBuilder::emitFan(const std::vector<P2>& points) {
     const std::size_t n = points.size();
     chargeIndices(3 * (std::uint64_t{n} - 2));
     const std::uint32_t first = nextVertex();
-    const bool haveNormals = normals.size() == t.heights.size();
+    const bool haveNormals = normals.size() == sampleCount(t);
     const std::size_t cols = static_cast<std::size_t>(t.cols);
     for (const P2& p : points) {
         Vec3 nrm{0.0, 0.0, 1.0};

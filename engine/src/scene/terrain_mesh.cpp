@@ -81,9 +81,9 @@ void SceneBuilder::terrainMesh() {
     const Terrain& t = *terrain;
     const std::uint32_t cols = static_cast<std::uint32_t>(t.cols);
     const std::uint32_t rows = static_cast<std::uint32_t>(t.rows);
-    const bool haveNormals = normals.size() == t.heights.size();
+    const bool haveNormals = normals.size() == sampleCount(t);
     const std::size_t skirtSteps = 2 * (std::size_t{cols} - 1 + rows - 1);
-    scene->vertices.reserve(scene->vertices.size() + t.heights.size() + 4 * skirtSteps);
+    scene->vertices.reserve(scene->vertices.size() + sampleCount(t) + 4 * skirtSteps);
     scene->indices.reserve(scene->indices.size() + terrainIndexCount());
 
     const std::uint32_t base = nextVertex();

@@ -1,0 +1,178 @@
+#include "ql3d/scene_builder.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "grid_index.hpp"
+#include "ql3d/clip_convex.hpp"
+#include "ql3d/terrain.hpp"
+#include "ql3d/triangulate.hpp"
+#include "terrain_grid.hpp"
+
+namespace ql3d {
+
+namespace {
+
+// The mesh cell holding (x, y) and the position inside it, found as heightOnMesh finds them.
+struct CellPosition {
+    std::size_t i = 0;
+    std::size_t j = 0;
+    double fx = 0.0;
+    double fy = 0.0;
+};
+
+CellPosition cellPosition(const Terrain& t, double x, double y) {
+    auto axis = [](double v, double origin, double cell, int count, std::size_t& index,
+                   double& fraction) {
+        double g = (v - origin) / cell;
+        g = std::min(g, static_cast<double>(count - 1));
+        g = std::max(g, 0.0);
+        if (std::isnan(g)) g = 0.0;
+        index =
+            static_cast<std::size_t>(std::min<std::int64_t>(count - 2, clampToIndex(g, 0, count)));
+        fraction = g - static_cast<double>(index);
+    };
+    CellPosition p;
+    axis(x, t.originX, t.cellX, t.cols, p.i, p.fx);
+    axis(y, t.originY, t.cellY, t.rows, p.j, p.fy);
+    return p;
+}
+
+}  // namespace
+
+void SceneBuilder::groundAreas(const ql::Dataset& dataset) {
+    std::vector<P2> points;
+    std::vector<std::uint32_t> triangles;
+    for (const ql::CountryRecord& record : dataset.records) {
+        polygons(dataset, record, [&](const std::vector<std::vector<P2>>& rings) {
+            scene->polygonCount += 1;
+            if (!triangulatePolygon(rings, points, triangles)) {
+                scene->failedPolygons += 1;
+                return;
+            }
+            if (hasTerrain) {
+                for (std::size_t k = 0; k + 2 < triangles.size(); k += 3) {
+                    drapeTriangle(points[triangles[k]], points[triangles[k + 1]],
+                                  points[triangles[k + 2]]);
+                }
+                return;
+            }
+            chargeIndices(triangles.size());
+            const std::uint32_t base = nextVertex();
+            const float z = terrain->minHeight;
+            for (const P2& p : points) {
+                scene->vertices.push_back(Vertex{static_cast<float>(p.x), static_cast<float>(p.y),
+                                                 z, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f});
+            }
+            for (std::size_t k = 0; k + 2 < triangles.size(); k += 3) {
+                tri(base + triangles[k], base + triangles[k + 1], base + triangles[k + 2]);
+            }
+        });
+    }
+}
+
+//        x_i          x_i+1
+//  y_j+1  +-----------+      Each mesh cell is split along its south-west to north-east
+//         |  NW     / |      diagonal. A ground triangle is clipped to each column strip, then
+//         |       /   |      to each cell of the strip, then to each half of the cell, so that
+//         |     /     |      every piece lies on one mesh triangle and is flat on it. The
+//         |   /   SE  |      outermost columns and rows keep what lies beyond the grid.
+//  y_j    + /---------+
+void SceneBuilder::drapeTriangle(const P2& a, const P2& b, const P2& c) {
+    const Terrain& t = *terrain;
+    if (!meshableGrid(t)) {
+        chargeIndices(3);
+        const std::uint32_t v = nextVertex();
+        for (const P2& p : {a, b, c}) {
+            scene->vertices.push_back(Vertex{static_cast<float>(p.x), static_cast<float>(p.y),
+                                             t.minHeight, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f});
+        }
+        tri(v, v + 1, v + 2);
+        return;
+    }
+    const std::int64_t lastCol = t.cols - 2;
+    const std::int64_t lastRow = t.rows - 2;
+    const double minX = std::min({a.x, b.x, c.x});
+    const double maxX = std::max({a.x, b.x, c.x});
+    const double minY = std::min({a.y, b.y, c.y});
+    const double maxY = std::max({a.y, b.y, c.y});
+    const std::int64_t i0 = clampToIndex(std::trunc((minX - t.originX) / t.cellX), 0, lastCol);
+    const std::int64_t i1 = clampToIndex(std::trunc((maxX - t.originX) / t.cellX), 0, lastCol);
+    const std::int64_t j0 = clampToIndex(std::trunc((minY - t.originY) / t.cellY), 0, lastRow);
+    const std::int64_t j1 = clampToIndex(std::trunc((maxY - t.originY) / t.cellY), 0, lastRow);
+
+    drapeTriangle_.assign({a, b, c});
+    for (std::int64_t i = i0; i <= i1; ++i) {
+        const double x0 = t.originX + t.cellX * static_cast<double>(i);
+        const double x1 = t.originX + t.cellX * static_cast<double>(i + 1);
+        drapeStrip_ = drapeTriangle_;
+        if (i > 0) {
+            clipConvex(drapeStrip_, 1.0, 0.0, -x0, drapeTemp_);
+            drapeStrip_.swap(drapeTemp_);
+        }
+        if (i < lastCol) {
+            clipConvex(drapeStrip_, -1.0, 0.0, x1, drapeTemp_);
+            drapeStrip_.swap(drapeTemp_);
+        }
+        if (drapeStrip_.size() < 3) continue;
+        for (std::int64_t j = j0; j <= j1; ++j) {
+            const double y0 = t.originY + t.cellY * static_cast<double>(j);
+            const double y1 = t.originY + t.cellY * static_cast<double>(j + 1);
+            drapeCell_ = drapeStrip_;
+            if (j > 0) {
+                clipConvex(drapeCell_, 0.0, 1.0, -y0, drapeTemp_);
+                drapeCell_.swap(drapeTemp_);
+            }
+            if (j < lastRow) {
+                clipConvex(drapeCell_, 0.0, -1.0, y1, drapeTemp_);
+                drapeCell_.swap(drapeTemp_);
+            }
+            if (drapeCell_.size() < 3) continue;
+            // (x - x0) / cellX - (y - y0) / cellY >= 0 keeps the south-east half.
+            const double da = 1.0 / t.cellX;
+            const double db = -1.0 / t.cellY;
+            const double dc = y0 / t.cellY - x0 / t.cellX;
+            clipConvex(drapeCell_, da, db, dc, drapeHalf_);
+            if (drapeHalf_.size() >= 3) emitFan(drapeHalf_);
+            clipConvex(drapeCell_, -da, -db, -dc, drapeHalf_);
+            if (drapeHalf_.size() >= 3) emitFan(drapeHalf_);
+        }
+    }
+}
+
+// A convex piece on one mesh triangle as a fan, its points lifted onto the mesh and given the
+// terrain normal interpolated over the cell.
+void SceneBuilder::emitFan(const std::vector<P2>& points) {
+    const Terrain& t = *terrain;
+    const std::size_t n = points.size();
+    chargeIndices(3 * (std::uint64_t{n} - 2));
+    const std::uint32_t first = nextVertex();
+    const bool haveNormals = normals.size() == sampleCount(t);
+    const std::size_t cols = static_cast<std::size_t>(t.cols);
+    for (const P2& p : points) {
+        Vec3 nrm{0.0, 0.0, 1.0};
+        if (haveNormals) {
+            const CellPosition cp = cellPosition(t, p.x, p.y);
+            const Vec3& n00 = normals[cp.j * cols + cp.i];
+            const Vec3& n10 = normals[cp.j * cols + cp.i + 1];
+            const Vec3& n01 = normals[(cp.j + 1) * cols + cp.i];
+            const Vec3& n11 = normals[(cp.j + 1) * cols + cp.i + 1];
+            const double w00 = (1 - cp.fx) * (1 - cp.fy);
+            const double w10 = cp.fx * (1 - cp.fy);
+            const double w01 = (1 - cp.fx) * cp.fy;
+            const double w11 = cp.fx * cp.fy;
+            const Vec3 m{n00.x * w00 + n10.x * w10 + n01.x * w01 + n11.x * w11,
+                         n00.y * w00 + n10.y * w10 + n01.y * w01 + n11.y * w11,
+                         n00.z * w00 + n10.z * w10 + n01.z * w01 + n11.z * w11};
+            const double len = std::sqrt(m.x * m.x + m.y * m.y + m.z * m.z);
+            if (len > 1e-300) nrm = {m.x / len, m.y / len, m.z / len};
+        }
+        scene->vertices.push_back(Vertex{static_cast<float>(p.x), static_cast<float>(p.y),
+                                         t.heightOnMesh(p.x, p.y), static_cast<float>(nrm.x),
+                                         static_cast<float>(nrm.y), static_cast<float>(nrm.z), 0.0f,
+                                         0.0f});
+    }
+    for (std::uint32_t k = 2; k < n; ++k) tri(first, first + k - 1, first + k);
+}
+
+}  // namespace ql3d

@@ -1,0 +1,85 @@
+#include "water_index.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "grid_index.hpp"
+
+namespace ql3d {
+
+namespace {
+
+constexpr double kCell = 200.0;
+// Polygons covering more cells than this are tested by their cell range.
+constexpr std::int64_t kMaxFiledCells = 256;
+constexpr std::int64_t kCellLimit = std::int64_t{1} << 40;
+
+std::int64_t cellOf(double v) {
+    return clampToIndex(std::floor(v / kCell), -kCellLimit, kCellLimit);
+}
+
+std::uint64_t cellKey(std::int64_t cx, std::int64_t cy) {
+    return (std::uint64_t{static_cast<std::uint32_t>(cx)} << 32) | static_cast<std::uint32_t>(cy);
+}
+
+}  // namespace
+
+bool insideEvenOdd(const std::vector<std::vector<P2>>& rings, const P2& p) {
+    bool inside = false;
+    for (const std::vector<P2>& ring : rings) {
+        const std::size_t n = ring.size();
+        for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+            const P2& a = ring[i];
+            const P2& b = ring[j];
+            if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) {
+                inside = !inside;
+            }
+        }
+    }
+    return inside;
+}
+
+void WaterIndex::add(const std::vector<std::vector<P2>>& rings) {
+    const std::vector<P2>& outer = rings[0];
+    if (outer.size() < 3) return;
+    double minX = outer[0].x, maxX = outer[0].x, minY = outer[0].y, maxY = outer[0].y;
+    for (const P2& p : outer) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    const std::uint32_t id = static_cast<std::uint32_t>(polygons_.size());
+    polygons_.push_back(rings);
+    const CellRange range{cellOf(minX), cellOf(minY), cellOf(maxX), cellOf(maxY), id};
+    const std::int64_t w = range.x1 - range.x0 + 1;
+    const std::int64_t h = range.y1 - range.y0 + 1;
+    if (w > kMaxFiledCells || h > kMaxFiledCells || w * h > kMaxFiledCells) {
+        large_.push_back(range);
+        return;
+    }
+    for (std::int64_t cx = range.x0; cx <= range.x1; ++cx) {
+        for (std::int64_t cy = range.y0; cy <= range.y1; ++cy) {
+            cells_[cellKey(cx, cy)].push_back(id);
+        }
+    }
+}
+
+bool WaterIndex::contains(const P2& p) const {
+    const std::int64_t cx = cellOf(p.x);
+    const std::int64_t cy = cellOf(p.y);
+    if (auto it = cells_.find(cellKey(cx, cy)); it != cells_.end()) {
+        for (std::uint32_t id : it->second) {
+            if (insideEvenOdd(polygons_[id], p)) return true;
+        }
+    }
+    for (const CellRange& r : large_) {
+        if (cx >= r.x0 && cx <= r.x1 && cy >= r.y0 && cy <= r.y1 &&
+            insideEvenOdd(polygons_[r.polygon], p)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace ql3d

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ql3d/scene_builder.hpp"
+#include "scene_fixture.hpp"
+
+namespace {
+
+using ql3d::Layer;
+using ql3d::layerIndex;
+using scenetest::TestPackage;
+
+qltest::QldFeature house(std::vector<ql::Point> outline, const std::string& attribute = "",
+                         const std::string& attributes3d = "") {
+    qltest::QldFeature f = scenetest::area("house", {qltest::outerRing(std::move(outline))});
+    f.attribute = attribute;
+    f.attributes3d = attributes3d;
+    return f;
+}
+
+std::vector<ql3d::Vertex> layerVertices(const ql3d::Scene3D& s, Layer layer) {
+    std::vector<ql3d::Vertex> out;
+    const ql3d::LayerRange r = s.ranges[layerIndex(layer)];
+    for (std::uint32_t k = r.first; k < r.first + r.count; ++k)
+        out.push_back(scenetest::vertexOf(s, k));
+    return out;
+}
+
+struct HeightCase {
+    const char* name;
+    bool is3D;
+    std::string attribute;
+    std::string attributes3d;
+    double height;
+    double min;
+    int source;
+    bool part;
+};
+
+void PrintTo(const HeightCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SceneBuildingHeights : public testing::TestWithParam<HeightCase> {};
+
+TEST_P(SceneBuildingHeights, FollowTheRecord) {
+    const HeightCase& c = GetParam();
+    TestPackage p(1000, 1000);
+    const ql::Dataset d =
+        scenetest::dataset({house(scenetest::box(0, 0, 20, 10), c.attribute, c.attributes3d)});
+    (c.is3D ? p.buildings3d() : p.buildings()) = d;
+    auto scene = p.build();
+
+    EXPECT_EQ(scene->buildingCount, 1u);
+    EXPECT_EQ(scene->heightSources[static_cast<std::size_t>(c.source)], 1u);
+    EXPECT_EQ(scene->buildingParts, c.part ? 1u : 0u);
+    EXPECT_FLOAT_EQ(scene->maxBuildingHeight, static_cast<float>(c.height));
+
+    std::set<float> wallU;
+    int roof = 0, bottom = 0;
+    for (const ql3d::Vertex& v : layerVertices(*scene, Layer::Buildings)) {
+        EXPECT_EQ(v.pz, 0.0f);
+        EXPECT_EQ(std::floor(v.v), static_cast<float>(c.source));
+        EXPECT_LT(v.v - std::floor(v.v), 0.45f);
+        if (v.nz == 0.0f) wallU.insert(v.u);
+        if (v.nz == 1.0f) {
+            ++roof;
+            EXPECT_FLOAT_EQ(v.u, static_cast<float>(c.height));
+        }
+        if (v.nz == -1.0f) {
+            ++bottom;
+            EXPECT_FLOAT_EQ(v.u, static_cast<float>(c.min));
+        }
+    }
+    EXPECT_EQ(wallU, (std::set<float>{static_cast<float>(c.min), static_cast<float>(c.height)}));
+    EXPECT_EQ(roof, 6);
+    const bool lifted = c.min > 0.5;
+    EXPECT_EQ(bottom, lifted ? 6 : 0);
+    // Walls: 4 edges of 2 triangles; roof 2 triangles; the bottom repeats the roof.
+    EXPECT_EQ(scene->ranges[layerIndex(Layer::Buildings)].count, 3u * (8 + 2 + (lifted ? 2 : 0)));
+    // Only a building standing on the ground casts a contact shadow.
+    EXPECT_EQ(scene->ranges[layerIndex(Layer::Contact)].count, lifted ? 0u : 3u * 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SceneBuildingHeights,
+    testing::Values(
+        HeightCase{"Plain2D", false, "", "", 9.0, 0.0, 3, false},
+        HeightCase{"Measured2D", false, "ql-height-m:12.5", "", 12.5, 0.0, 1, false},
+        HeightCase{"Lifted3D", true, "ql-height-m:6", "ql3d1;min=4;src=0", 6.0, 4.0, 0, false},
+        HeightCase{"MinClamped3D", true, "ql-height-m:2", "ql3d1;min=3", 2.0, 1.5, 2, false},
+        HeightCase{"Default3D", true, "", "", 6.0, 0.0, 2, false},
+        HeightCase{"SourceClamped3D", true, "", "ql3d1;src=7.9;part=1", 6.0, 0.0, 3, true},
+        HeightCase{"NegativeSource3D", true, "", "ql3d1;src=-2", 6.0, 0.0, 0, false}),
+    [](const testing::TestParamInfo<HeightCase>& info) { return std::string(info.param.name); });
+
+// Walls face away from the footprint whichever way it is listed; a courtyard's walls face into
+// the courtyard.
+TEST(SceneBuildings, WallsFaceOutwardForEitherOrientation) {
+    for (bool clockwise : {false, true}) {
+        TestPackage p(1000, 1000);
+        std::vector<ql::Point> outer = scenetest::box(0, 0, 40, 30);
+        std::vector<ql::Point> court = scenetest::box(10, 10, 20, 20);
+        if (clockwise) {
+            std::reverse(outer.begin(), outer.end());
+        } else {
+            std::reverse(court.begin(), court.end());
+        }
+        p.buildings() = scenetest::dataset(
+            {scenetest::area("house", {qltest::outerRing(outer), qltest::holeRing(court)})});
+        auto scene = p.build();
+        const std::vector<ql3d::Vertex> vs = layerVertices(*scene, Layer::Buildings);
+        int outerWalls = 0, courtWalls = 0;
+        for (const ql3d::Vertex& v : vs) {
+            if (v.nz != 0.0f) continue;
+            const bool inCourt = v.px >= 9.9 && v.px <= 20.1 && v.py >= 9.9 && v.py <= 20.1;
+            if (inCourt) {
+                ++courtWalls;
+                EXPECT_LT(v.nx * (v.px - 15) + v.ny * (v.py - 15), 0.0f);
+            } else {
+                ++outerWalls;
+                EXPECT_GT(v.nx * (v.px - 20) + v.ny * (v.py - 15), 0.0f);
+            }
+        }
+        // Four edges of two triangles per ring, counted by triangle corners.
+        EXPECT_EQ(outerWalls, 24);
+        EXPECT_EQ(courtWalls, 24);
+    }
+}
+
+TEST(SceneBuildings, StandOnTheLowestGroundUnderTheirOutline) {
+    TestPackage p(1000, 1000);
+    p.terrain(11, 11,
+              [](double x, double y) { return static_cast<float>(0.1 * x + 0.05 * y + 300); });
+    p.buildings() = scenetest::dataset({house(scenetest::box(100, 200, 130, 220))});
+    auto scene = p.build();
+    const float base = p.get().terrain.heightOnMesh(100, 200);
+    for (const ql3d::Vertex& v : layerVertices(*scene, Layer::Buildings)) {
+        EXPECT_NEAR(v.pz, base, 1e-3);
+    }
+    // The roof grid remembers the base and height over the footprint.
+    const double floor = scene->cameraFloor(115, 210, 1.0, 1.0);
+    EXPECT_NEAR(floor, base + 9.0 + 15.0, 1e-3);
+}
+
+TEST(SceneBuildings, TintsDifferByRecordAndRepeatOnRebuild) {
+    TestPackage p(1000, 1000);
+    p.buildings() = scenetest::dataset(
+        {house(scenetest::box(0, 0, 10, 10)), house(scenetest::box(50, 0, 60, 10))});
+    auto a = p.build();
+    auto b = p.build();
+    std::set<float> tints;
+    for (const ql3d::Vertex& v : layerVertices(*a, Layer::Buildings)) tints.insert(v.v);
+    EXPECT_EQ(tints.size(), 2u);
+    const auto va = layerVertices(*a, Layer::Buildings);
+    const auto vb = layerVertices(*b, Layer::Buildings);
+    ASSERT_EQ(va.size(), vb.size());
+    EXPECT_EQ(std::memcmp(va.data(), vb.data(), va.size() * sizeof(ql3d::Vertex)), 0);
+}
+
+TEST(SceneBuildings, OutlineWithoutRoofKeepsItsWalls) {
+    TestPackage p(1000, 1000);
+    p.buildings() = scenetest::dataset(
+        {house({scenetest::at(0, 0), scenetest::at(10, 0), scenetest::at(20, 0)})});
+    auto scene = p.build();
+    EXPECT_EQ(scene->failedPolygons, 1u);
+    EXPECT_EQ(scene->polygonCount, 0u);
+    // Three edges, the closing one back along the line.
+    EXPECT_EQ(scene->ranges[layerIndex(Layer::Buildings)].count, 3u * 6);
+}
+
+}  // namespace

@@ -32,24 +32,48 @@ P2 toLocal(const LocalFrame& frame, const ql::Point& p) {
             (p.lat - frame.lat0) * frame.metresPerDegreeLat};
 }
 
-// Each point takes the deck height of a drawn road line running along the route there, or the
-// ground height.
+double groundHeight(const Terrain& terrain, const Vec3& p) {
+    return terrain.flat ? terrain.minHeight : terrain.heightOnMesh(p.x, p.y);
+}
+
+// Each point takes the height of a drawn road line running along the route there (a bridge
+// deck above the ground), else the ground height. Road lines carry height samples only at their
+// own points, up to a terrain cell apart, so a 3 m search misses the stretches between them:
+// where the route finds a road again within that reach, its points take the heights in between
+// from the two hits, as the road's ribbon runs straight from sample to sample.
 void layOnGround(const Scene3D& scene, std::vector<Vec3>* points) {
     const Terrain& terrain = scene.package->terrain;
     std::vector<Vec3>& p = *points;
     const size_t n = p.size();
+    const double reach = terrain.flat
+                             ? 0.0
+                             : std::max(std::fabs(terrain.cellX), std::fabs(terrain.cellY)) +
+                                   2.0 * kRoadSearchMetres;
+    double along = 0.0;
+    double lastHitAlong = 0.0;
+    size_t lastHit = n;  // none yet
     for (size_t i = 0; i < n; ++i) {
+        if (i > 0) along += std::hypot(p[i].x - p[i - 1].x, p[i].y - p[i - 1].y);
         const Vec3& ahead = p[std::min(i + 1, n - 1)];
         const Vec3& behind = p[i > 0 ? i - 1 : 0];
         double z = 0.0;
-        if (scene.roadHeights.query(p[i].x, p[i].y, ahead.x - behind.x, ahead.y - behind.y,
-                                    kRoadSearchMetres, z)) {
-            p[i].z = z;
-        } else if (terrain.flat) {
-            p[i].z = terrain.minHeight;
-        } else {
-            p[i].z = terrain.heightOnMesh(p[i].x, p[i].y);
+        if (!scene.roadHeights.query(p[i].x, p[i].y, ahead.x - behind.x, ahead.y - behind.y,
+                                     kRoadSearchMetres, z)) {
+            p[i].z = groundHeight(terrain, p[i]);
+            continue;
         }
+        p[i].z = z;
+        const double gap = along - lastHitAlong;
+        if (lastHit < n && i > lastHit + 1 && gap > 0.0 && gap <= reach) {
+            const double z0 = p[lastHit].z;
+            double s = 0.0;
+            for (size_t k = lastHit + 1; k < i; ++k) {
+                s += std::hypot(p[k].x - p[k - 1].x, p[k].y - p[k - 1].y);
+                p[k].z = z0 + (z - z0) * s / gap;
+            }
+        }
+        lastHit = i;
+        lastHitAlong = along;
     }
 }
 

@@ -127,13 +127,66 @@ TEST(RouteBuilderTest, PointsTakeTheDeckHeightOfARoadRunningAlongThem) {
     }
 }
 
-TEST(RouteBuilderTest, ElsewhereThePointsLieOnTheTerrainMesh) {
-    auto package = gridPackage();
-    // Rising 100 m from west to east over the grid, with a bump in the middle row.
-    ASSERT_TRUE(package->terrain.assign(3, 3, 12.999, 51.999, 13.003, 52.002,
-                                        {0, 50, 100, 0, 80, 100, 0, 50, 100}));
+// Terrain rising 100 m from west to east over the grid, with a bump in the middle; its cells
+// are 68.5 m by 83.4 m.
+void slopeTerrain(Package3D* package) {
+    std::vector<float> heights;
+    for (int row = 0; row < 5; ++row) {
+        for (int col = 0; col < 5; ++col)
+            heights.push_back(25.0f * col + (row == 2 ? 30.0f : 0.0f));
+    }
+    ASSERT_TRUE(package->terrain.assign(5, 5, 12.999, 51.999, 13.003, 52.002, heights));
     package->terrain.bind(package->frame);
     ASSERT_FALSE(package->terrain.flat);
+}
+
+TEST(RouteBuilderTest, BetweenTheSamplesOfADeckThePointsStayOnIt) {
+    auto package = gridPackage();
+    slopeTerrain(package.get());
+    auto scene = sceneOf(package);
+    // A deck along A-B-C sampled only every 25 m, rising from 60 m to 70 m.
+    const ql3d::Vec3 a = local(qltest::roadGridPoint(0, 0), 0.0);
+    const ql3d::Vec3 c = local(qltest::roadGridPoint(2, 0), 0.0);
+    const auto deck = [&](double x) { return 60.0 + 10.0 * (x - a.x) / (c.x - a.x); };
+    for (double x = a.x; x <= c.x; x += 25.0) scene->roadHeights.add(x, a.y, deck(x), 1.0, 0.0);
+    std::string message;
+    const auto route = ql3d::buildRoute(*scene, "52 13, 52 13.002", &message);
+    ASSERT_TRUE(route) << message;
+    const double lastSample = a.x + 125.0;
+    for (const ql3d::Vec3& p : route->points) {
+        if (p.x < lastSample) {
+            // Hits lie up to 3 m from a sample, whose height they take.
+            EXPECT_NEAR(p.z, deck(p.x), 10.0 * 3.0 / (c.x - a.x) + 1e-9) << p.x;
+        } else if (p.x > lastSample + 3.0) {
+            EXPECT_EQ(p.z, static_cast<double>(package->terrain.heightOnMesh(p.x, p.y))) << p.x;
+        }
+    }
+}
+
+TEST(RouteBuilderTest, SamplesFartherApartThanATerrainCellLeaveTheGroundBetween) {
+    auto package = gridPackage();
+    slopeTerrain(package.get());
+    auto scene = sceneOf(package);
+    // Only the two ends of A-C carry samples, 137 m apart: more than a terrain cell.
+    const ql3d::Vec3 a = local(qltest::roadGridPoint(0, 0), 0.0);
+    const ql3d::Vec3 c = local(qltest::roadGridPoint(2, 0), 0.0);
+    scene->roadHeights.add(a.x, a.y, 60.0, 1.0, 0.0);
+    scene->roadHeights.add(c.x, c.y, 70.0, 1.0, 0.0);
+    std::string message;
+    const auto route = ql3d::buildRoute(*scene, "52 13, 52 13.002", &message);
+    ASSERT_TRUE(route) << message;
+    EXPECT_EQ(route->points.front().z, 60.0);
+    EXPECT_EQ(route->points.back().z, 70.0);
+    for (const ql3d::Vec3& p : route->points) {
+        if (p.x > a.x + 3.0 && p.x < c.x - 3.0) {
+            EXPECT_EQ(p.z, static_cast<double>(package->terrain.heightOnMesh(p.x, p.y))) << p.x;
+        }
+    }
+}
+
+TEST(RouteBuilderTest, ElsewhereThePointsLieOnTheTerrainMesh) {
+    auto package = gridPackage();
+    slopeTerrain(package.get());
     const auto scene = sceneOf(package);
     std::string message;
     const auto route = ql3d::buildRoute(*scene, "52 13, 52 13.002", &message);

@@ -62,10 +62,11 @@ bool readNumber(std::string_view s, size_t* pos, double* out) {
         const auto [end, ec] =
             std::from_chars(s.data() + start, s.data() + i, value, std::chars_format::fixed);
         // Out of range with at most three integer digits means too small for a double.
-        if (ec == std::errc::result_out_of_range)
+        if (ec == std::errc::result_out_of_range) {
             value = 0.0;
-        else if (ec != std::errc() || end != s.data() + i)
+        } else if (ec != std::errc() || end != s.data() + i) {
             return false;
+        }
     }
     *out = negative ? -value : value;
     return true;

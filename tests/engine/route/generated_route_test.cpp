@@ -32,6 +32,8 @@ class GeneratedRouteTest : public testing::Test {
         scene_ = ql3d::Scene3D::build(package, &err);
         if (!scene_) throw std::runtime_error(err);
     }
+    void SetUp() override { ASSERT_TRUE(scene_) << "the generated town did not load"; }
+
     static void TearDownTestSuite() {
         scene_.reset();
         trip_.reset();

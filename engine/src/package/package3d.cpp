@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <numbers>
 #include <system_error>
 
@@ -83,7 +84,10 @@ bool Package3D::load(const std::string& path, std::string* err) {
     if (!manifest.empty()) {
         manifestNumber(manifest, "version", &version);
         manifestString(manifest, "base2d", &base2d);
-        manifestVersion = static_cast<std::int32_t>(std::trunc(version));
+        // The number rules allow up to 1e12: saturate so the conversion stays defined.
+        manifestVersion = static_cast<std::int32_t>(
+            std::clamp(std::trunc(version), double(std::numeric_limits<std::int32_t>::min()),
+                       double(std::numeric_limits<std::int32_t>::max())));
         std::string product;
         productMatch = manifestString(manifest, "product", &product) && product == "Quorlam 3D";
     }

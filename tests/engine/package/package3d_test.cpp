@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -167,6 +168,34 @@ TEST(Package3D, TakesTheFolderOfAQldFileOnly) {
     EXPECT_EQ(err, "Paketordner fehlt: " + terrainPath);
     EXPECT_FALSE(pkg.loaded);
     EXPECT_EQ(pkg.minLon(), 0.0);
+}
+
+TEST(Package3D, ManifestVersionIsTruncatedTowardZeroAndSaturates) {
+    struct Case {
+        const char* version;
+        std::int32_t expected;
+        bool layers3d;
+    };
+    const Case cases[] = {
+        {"1.9", 1, true},
+        {"-0.5", 0, false},
+        {"2", 2, false},
+        // Beyond the integer range: refused as newer (or older) than this plug-in, never 1.
+        {"5000000000", 2147483647, false},
+        {"-5000000000", -2147483647 - 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        qltest::TempDir dir;
+        writePlace(dir.path(), kBox);
+        writeTerrain(dir / "terrain.qlt", kBox);
+        writeText(dir / "quorlam3d.json", std::string(R"({"version": )") + c.version + "}");
+        ql3d::Package3D pkg;
+        std::string err;
+        ASSERT_TRUE(pkg.load(dir.path().string(), &err)) << err;
+        EXPECT_EQ(pkg.manifestVersion, c.expected);
+        EXPECT_EQ(pkg.terrain.flat, !c.layers3d);
+    }
 }
 
 TEST(Package3D, BasemapOfARoutePackageLoadsAsTileMap) {

@@ -13,8 +13,9 @@ if(QL_WERROR)
 endif()
 if(QL_SANITIZE)
   target_compile_options(ql_options INTERFACE
-    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  target_link_options(ql_options INTERFACE -fsanitize=address,undefined)
+    -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all
+    -fno-omit-frame-pointer)
+  target_link_options(ql_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 endif()
 
 # ql_add_library(<name> [DEPS <targets>...]): a static library from src/*.cpp of the

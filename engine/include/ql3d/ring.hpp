@@ -15,4 +15,15 @@ double signedArea(const std::vector<P2>& ring);
 // stay.
 std::vector<P2> cleaned(const std::vector<P2>& ring);
 
+// Axis-aligned bounds of a ring's points.
+struct RingBox {
+    double minX = 0.0;
+    double minY = 0.0;
+    double maxX = 0.0;
+    double maxY = 0.0;
+};
+
+// Bounds of a non-empty ring.
+RingBox ringBounds(const std::vector<P2>& ring);
+
 }  // namespace ql3d

@@ -1,5 +1,6 @@
 #include "ql3d/ring.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ql3d {
@@ -26,6 +27,17 @@ std::vector<P2> cleaned(const std::vector<P2>& ring) {
     }
     while (out.size() >= 2 && out.back() == out.front()) out.pop_back();
     return out;
+}
+
+RingBox ringBounds(const std::vector<P2>& ring) {
+    RingBox b{ring[0].x, ring[0].y, ring[0].x, ring[0].y};
+    for (const P2& p : ring) {
+        b.minX = std::min(b.minX, p.x);
+        b.minY = std::min(b.minY, p.y);
+        b.maxX = std::max(b.maxX, p.x);
+        b.maxY = std::max(b.maxY, p.y);
+    }
+    return b;
 }
 
 }  // namespace ql3d

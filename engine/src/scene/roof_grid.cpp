@@ -4,6 +4,7 @@
 
 #include "grid_index.hpp"
 #include "ql3d/package3d.hpp"
+#include "ql3d/ring.hpp"
 #include "ql3d/scene_builder.hpp"
 
 namespace ql3d {
@@ -35,21 +36,15 @@ void SceneBuilder::roofGrid() {
 
 void SceneBuilder::markRoof(const std::vector<P2>& ring, double base, double height) {
     if (ring.empty() || scene->roofCols <= 0 || scene->roofRows <= 0) return;
-    double minX = ring[0].x, maxX = ring[0].x, minY = ring[0].y, maxY = ring[0].y;
-    for (const P2& p : ring) {
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
+    const RingBox box = ringBounds(ring);
     const Scene3D& s = *scene;
     auto cell = [&](double v, double origin, std::int32_t count) {
         return clampToIndex(std::floor((v - origin) / s.roofCell), 0, count - 1);
     };
-    const std::int64_t c0 = cell(minX, s.roofOriginX, s.roofCols);
-    const std::int64_t c1 = cell(maxX, s.roofOriginX, s.roofCols);
-    const std::int64_t r0 = cell(minY, s.roofOriginY, s.roofRows);
-    const std::int64_t r1 = cell(maxY, s.roofOriginY, s.roofRows);
+    const std::int64_t c0 = cell(box.minX, s.roofOriginX, s.roofCols);
+    const std::int64_t c1 = cell(box.maxX, s.roofOriginX, s.roofCols);
+    const std::int64_t r0 = cell(box.minY, s.roofOriginY, s.roofRows);
+    const std::int64_t r1 = cell(box.maxY, s.roofOriginY, s.roofRows);
     const float b = static_cast<float>(base);
     const float h = static_cast<float>(height);
     for (std::int64_t r = r0; r <= r1; ++r) {

@@ -31,21 +31,6 @@ double coniferShareOf(const char* cls) {
     return std::strcmp(cls, "wood") == 0 || std::strcmp(cls, "forest") == 0 ? 0.35 : 0.12;
 }
 
-struct Box {
-    double minX, minY, maxX, maxY;
-};
-
-Box boxOf(const std::vector<P2>& ring) {
-    Box b{ring[0].x, ring[0].y, ring[0].x, ring[0].y};
-    for (const P2& p : ring) {
-        b.minX = std::min(b.minX, p.x);
-        b.minY = std::min(b.minY, p.y);
-        b.maxX = std::max(b.maxX, p.x);
-        b.maxY = std::max(b.maxY, p.y);
-    }
-    return b;
-}
-
 // One tree's place and its shared vertex values.
 struct TreeFoot {
     double x, y, z;
@@ -138,7 +123,7 @@ void SceneBuilder::trees(const ql::Dataset& green, const ql::Dataset& water) {
     double coniferShare = 0.0;
     auto plant = [&](const std::vector<std::vector<P2>>& rings) {
         if (rings[0].size() < 3) return;
-        const Box box = boxOf(rings[0]);
+        const RingBox box = ringBounds(rings[0]);
         const double x0 = s * std::floor(box.minX / s);
         const double y0 = s * std::floor(box.minY / s);
         // Counted in 64 bits and stepped by multiplication, so that no extent of the box can

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "grid_index.hpp"
+#include "ql3d/ring.hpp"
 
 namespace ql3d {
 
@@ -42,16 +43,10 @@ bool insideEvenOdd(const std::vector<std::vector<P2>>& rings, const P2& p) {
 void WaterIndex::add(const std::vector<std::vector<P2>>& rings) {
     const std::vector<P2>& outer = rings[0];
     if (outer.size() < 3) return;
-    double minX = outer[0].x, maxX = outer[0].x, minY = outer[0].y, maxY = outer[0].y;
-    for (const P2& p : outer) {
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
+    const RingBox box = ringBounds(outer);
     const std::uint32_t id = static_cast<std::uint32_t>(polygons_.size());
     polygons_.push_back(rings);
-    const CellRange range{cellOf(minX), cellOf(minY), cellOf(maxX), cellOf(maxY), id};
+    const CellRange range{cellOf(box.minX), cellOf(box.minY), cellOf(box.maxX), cellOf(box.maxY), id};
     const std::int64_t w = range.x1 - range.x0 + 1;
     const std::int64_t h = range.y1 - range.y0 + 1;
     if (w > kMaxFiledCells || h > kMaxFiledCells || w * h > kMaxFiledCells) {

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // The package manifest "quorlam3d.json" and the "ql3d1;" attribute strings of the 3D layers.
 // The manifest is read by a key scan, not a JSON parser: only a handful of flat keys matter and
 // the importer writes them in one known shape.
 namespace ql3d {
+
+// The text of "quorlam3d.json" in the folder, or empty when it is missing, unreadable or larger
+// than `limit` bytes.
+std::string readManifest(const std::string& folder, std::uintmax_t limit);
 
 // Finds "key" and copies the next quoted text after the following ':'. A backslash copies the
 // byte after it literally. False (out unchanged) when no complete value is found.

@@ -1,10 +1,10 @@
 #include "ql3d/manifest.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace ql3d {
@@ -120,16 +120,25 @@ double ql3dNumber(const char* attributes, const std::string& key, double fallbac
     return number;
 }
 
-int routeKindOfPackage(const std::string& routeFile) {
-    const std::filesystem::path manifest =
-        std::filesystem::path(routeFile).parent_path() / "quorlam3d.json";
+std::string readManifest(const std::string& folder, std::uintmax_t limit) {
+    const std::filesystem::path file = std::filesystem::path(folder) / "quorlam3d.json";
     std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(manifest, ec);
-    if (ec || size > kRouteManifestLimit) return -1;
-    std::ifstream in(manifest, std::ios::binary);
-    if (!in) return -1;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || text.size() > kRouteManifestLimit) return -1;
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec || size > limit) return {};
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return {};
+    // Read one byte more than allowed, so a file that grew after the size query is refused
+    // without being read whole.
+    std::string text(static_cast<size_t>(size) + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (in.bad() || static_cast<std::uintmax_t>(in.gcount()) > limit) return {};
+    text.resize(static_cast<size_t>(in.gcount()));
+    return text;
+}
+
+int routeKindOfPackage(const std::string& routeFile) {
+    const std::string text =
+        readManifest(std::filesystem::path(routeFile).parent_path().string(), kRouteManifestLimit);
     std::string kind;
     if (!manifestString(text, "kind", &kind)) return -1;
     if (kind == "road") return 0;

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <numbers>
 #include <system_error>
@@ -25,19 +23,6 @@ constexpr double kMaxExtentMetres = 250000.0;
 constexpr double kEquatorialRadius = 6378137.0;
 constexpr double kEccentricitySquared = 0.00669437999014;
 constexpr double kMeridianNumerator = 6335439.327292829;
-
-// The manifest's text, or empty when it is missing, unreadable or larger than the limit.
-std::string readManifest(const fs::path& folder) {
-    const fs::path file = folder / "quorlam3d.json";
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(file, ec);
-    if (ec || size > kManifestLimit) return {};
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || text.size() > kManifestLimit) return {};
-    return text;
-}
 
 LocalFrame frameAround(double minLon, double maxLon, double minLat, double maxLat) {
     LocalFrame frame;
@@ -78,7 +63,7 @@ bool Package3D::load(const std::string& path, std::string* err) {
     if (dir.empty() || !fs::is_directory(dir)) return fail("Paketordner fehlt: " + path);
     folder = dir.string();
 
-    const std::string manifest = readManifest(dir);
+    const std::string manifest = readManifest(dir.string(), kManifestLimit);
     double version = 0.0;
     std::string base2d = ".";
     if (!manifest.empty()) {

@@ -111,12 +111,8 @@ void writeTerrain(const fs::path& path, const SyntheticCity& city, uint64_t seed
     out->terrainMissing = missing.size();
 }
 
-// A position as an f32 field holds it. The float goes through memory: GCC 12 at -O2 drops the
-// rounding when its SLP vectoriser pairs two of these round trips.
-double widened(double degrees) {
-    volatile float f = static_cast<float>(degrees);
-    return f;
-}
+// A position as an f32 field holds it.
+double widened(double degrees) { return static_cast<float>(degrees); }
 
 PlacePackage writePlacePackage(const fs::path& folder, SyntheticCity& city,
                                const PackageOptions& options) {

@@ -19,7 +19,9 @@ constexpr double kFillGuard = 2.0;
 // Keeps every guard coordinate well inside Cairo's 24.8 fixed point (about ±8.3 million).
 constexpr double kMaxGuard = 4.0e6;
 
-Box grow(const Box& box, double by) { return {box.x0 - by, box.y0 - by, box.x1 + by, box.y1 + by}; }
+Box grow(const Box& box, double by) {
+    return {box.x0 - by, box.y0 - by, box.x1 + by, box.y1 + by};
+}
 
 Box intersect(const Box& a, const Box& b) {
     return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
@@ -33,18 +35,24 @@ void addFigure(cairo_t* cr, const std::vector<Point>& points, bool closed) {
 
 cairo_line_cap_t cairoCap(StrokeCap cap) {
     switch (cap) {
-        case StrokeCap::Square: return CAIRO_LINE_CAP_SQUARE;
-        case StrokeCap::Round: return CAIRO_LINE_CAP_ROUND;
-        case StrokeCap::Butt: break;
+        case StrokeCap::Square:
+            return CAIRO_LINE_CAP_SQUARE;
+        case StrokeCap::Round:
+            return CAIRO_LINE_CAP_ROUND;
+        case StrokeCap::Butt:
+            break;
     }
     return CAIRO_LINE_CAP_BUTT;
 }
 
 cairo_line_join_t cairoJoin(StrokeJoin join) {
     switch (join) {
-        case StrokeJoin::Bevel: return CAIRO_LINE_JOIN_BEVEL;
-        case StrokeJoin::Round: return CAIRO_LINE_JOIN_ROUND;
-        case StrokeJoin::Miter: break;
+        case StrokeJoin::Bevel:
+            return CAIRO_LINE_JOIN_BEVEL;
+        case StrokeJoin::Round:
+            return CAIRO_LINE_JOIN_ROUND;
+        case StrokeJoin::Miter:
+            break;
     }
     return CAIRO_LINE_JOIN_MITER;
 }
@@ -81,7 +89,9 @@ Context::Context(Image& image) {
 
 Context::~Context() = default;
 
-bool Context::valid() const { return cairo_ && cairo_status(cairo_->cr) == CAIRO_STATUS_SUCCESS; }
+bool Context::valid() const {
+    return cairo_ && cairo_status(cairo_->cr) == CAIRO_STATUS_SUCCESS;
+}
 
 void Context::save() {
     if (!valid()) return;
@@ -107,7 +117,9 @@ void Context::rotate(double angle) {
     if (std::isfinite(angle)) state_.transform.rotate(angle);
 }
 
-void Context::resetTransform() { state_.transform = {}; }
+void Context::resetTransform() {
+    state_.transform = {};
+}
 
 void Context::clipToRect(double x, double y, double width, double height) {
     if (!valid()) return;
@@ -120,7 +132,8 @@ void Context::clipToRect(double x, double y, double width, double height) {
         ring = clipRing({t.apply({x, y}), t.apply({x + width, y}), t.apply({x + width, y + height}),
                          t.apply({x, y + height})},
                         state_.clipBox);
-        if (std::any_of(ring.begin(), ring.end(), [](Point p) { return !isFinite(p); })) ring.clear();
+        if (std::any_of(ring.begin(), ring.end(), [](Point p) { return !isFinite(p); }))
+            ring.clear();
     }
     if (ring.size() < 3) {
         cairo_rectangle(cr, 0.0, 0.0, 0.0, 0.0);
@@ -143,8 +156,8 @@ void Context::setMiterLimit(double limit) {
 
 void Context::applyCommon(Rgba32 color) {
     cairo_t* cr = cairo_->cr;
-    cairo_set_operator(cr, state_.compOp == CompOp::SrcCopy ? CAIRO_OPERATOR_SOURCE
-                                                            : CAIRO_OPERATOR_OVER);
+    cairo_set_operator(
+        cr, state_.compOp == CompOp::SrcCopy ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
     cairo_set_source_rgba(cr, color.r() / 255.0, color.g() / 255.0, color.b() / 255.0,
                           color.a() / 255.0);
 }

@@ -29,7 +29,9 @@ double distanceToLine(Point p, Point a, Point b) {
     return std::abs((p.x - a.x) * dy - (p.y - a.y) * dx) / length;
 }
 
-Point mid(Point a, Point b) { return {(a.x + b.x) * 0.5, (a.y + b.y) * 0.5}; }
+Point mid(Point a, Point b) {
+    return {(a.x + b.x) * 0.5, (a.y + b.y) * 0.5};
+}
 
 void flattenQuad(Point p0, Point p1, Point p2, const Box& guard, int depth,
                  std::vector<Point>& out) {
@@ -161,10 +163,14 @@ std::vector<Point> clipRing(const std::vector<Point>& ring, const Box& box) {
         const double t = (y - a.y) / (b.y - a.y);
         return Point{a.x + (b.x - a.x) * t, y};
     };
-    pass([&](Point p) { return p.x >= box.x0; }, [&](Point a, Point b) { return atX(a, b, box.x0); });
-    pass([&](Point p) { return p.x <= box.x1; }, [&](Point a, Point b) { return atX(a, b, box.x1); });
-    pass([&](Point p) { return p.y >= box.y0; }, [&](Point a, Point b) { return atY(a, b, box.y0); });
-    pass([&](Point p) { return p.y <= box.y1; }, [&](Point a, Point b) { return atY(a, b, box.y1); });
+    pass([&](Point p) { return p.x >= box.x0; },
+         [&](Point a, Point b) { return atX(a, b, box.x0); });
+    pass([&](Point p) { return p.x <= box.x1; },
+         [&](Point a, Point b) { return atX(a, b, box.x1); });
+    pass([&](Point p) { return p.y >= box.y0; },
+         [&](Point a, Point b) { return atY(a, b, box.y0); });
+    pass([&](Point p) { return p.y <= box.y1; },
+         [&](Point a, Point b) { return atY(a, b, box.y1); });
     return input;
 }
 
@@ -172,7 +178,8 @@ void clipOpenPolyline(const std::vector<Point>& line, const Box& box,
                       std::vector<std::vector<Point>>& pieces) {
     if (line.size() == 1) {
         const Point p = line.front();
-        if (p.x >= box.x0 && p.x <= box.x1 && p.y >= box.y0 && p.y <= box.y1) pieces.push_back(line);
+        if (p.x >= box.x0 && p.x <= box.x1 && p.y >= box.y0 && p.y <= box.y1)
+            pieces.push_back(line);
         return;
     }
     bool open = false;  // the last piece still ends at the previous segment's end
@@ -190,11 +197,15 @@ void clipOpenPolyline(const std::vector<Point>& line, const Box& box,
             } else {
                 const double t = q[k] / p[k];
                 if (p[k] < 0.0) {
-                    if (t > t1) visible = false;
-                    else t0 = std::max(t0, t);
+                    if (t > t1)
+                        visible = false;
+                    else
+                        t0 = std::max(t0, t);
                 } else {
-                    if (t < t0) visible = false;
-                    else t1 = std::min(t1, t);
+                    if (t < t0)
+                        visible = false;
+                    else
+                        t1 = std::min(t1, t);
                 }
             }
         }
@@ -223,4 +234,3 @@ Box boundsOf(std::span<const Point> points) {
 }
 
 }  // namespace gfx
-

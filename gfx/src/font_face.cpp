@@ -48,9 +48,13 @@ bool FontFace::load(const std::string& path, std::string* message, unsigned inde
     return true;
 }
 
-unsigned FontFace::unitsPerEm() const { return data_ ? data_->unitsPerEm : 0; }
+unsigned FontFace::unitsPerEm() const {
+    return data_ ? data_->unitsPerEm : 0;
+}
 
-unsigned FontFace::glyphCount() const { return data_ ? data_->glyphCount : 0; }
+unsigned FontFace::glyphCount() const {
+    return data_ ? data_->glyphCount : 0;
+}
 
 std::string FontFace::familyName() const {
     if (!data_) return {};

@@ -66,7 +66,11 @@ bool appendGlyphOutlines(Path& path, const Font& font, const GlyphRun& run, Poin
     hb_font_t* hbFont = font.face().data()->font.get();
     for (const Glyph& glyph : run.glyphs) {
         OutlineSink sink{&path, font.scale(), origin.x + glyph.x, origin.y + glyph.y};
+#if HB_VERSION_ATLEAST(7, 0, 0)
+        hb_font_draw_glyph(hbFont, glyph.id, drawFuncs(), &sink);
+#else
         hb_font_get_glyph_shape(hbFont, glyph.id, drawFuncs(), &sink);
+#endif
         // Outlines are closed figures; a font that leaves one open must not join the next.
         path.close();
     }

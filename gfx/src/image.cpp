@@ -49,9 +49,12 @@ bool Image::writePng(const std::string& path, std::string* message) const {
     std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(cairo_image_surface_create_for_data(
         data, CAIRO_FORMAT_ARGB32, width_, height_, static_cast<int>(stride())));
     cairo_status_t status = cairo_surface_status(surface.get());
-    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_write_to_png(surface.get(), path.c_str());
+    if (status == CAIRO_STATUS_SUCCESS)
+        status = cairo_surface_write_to_png(surface.get(), path.c_str());
     if (status != CAIRO_STATUS_SUCCESS) {
-        if (message) *message = "PNG nicht schreibbar: " + path + " (" + cairo_status_to_string(status) + ")";
+        if (message)
+            *message =
+                "PNG nicht schreibbar: " + path + " (" + cairo_status_to_string(status) + ")";
         return false;
     }
     return true;

@@ -21,11 +21,11 @@ hb_language_t languageForScript(hb_script_t script) {
         const char* language;
     };
     static constexpr Entry kLanguages[] = {
-        {HB_SCRIPT_ARABIC, "ar"},     {HB_SCRIPT_HEBREW, "he"},     {HB_SCRIPT_DEVANAGARI, "hi"},
-        {HB_SCRIPT_BENGALI, "bn"},    {HB_SCRIPT_TAMIL, "ta"},      {HB_SCRIPT_THAI, "th"},
-        {HB_SCRIPT_GREEK, "el"},      {HB_SCRIPT_CYRILLIC, "ru"},   {HB_SCRIPT_HAN, "zh"},
-        {HB_SCRIPT_HIRAGANA, "ja"},   {HB_SCRIPT_KATAKANA, "ja"},   {HB_SCRIPT_HANGUL, "ko"},
-        {HB_SCRIPT_ARMENIAN, "hy"},   {HB_SCRIPT_GEORGIAN, "ka"},   {HB_SCRIPT_LATIN, "en"},
+        {HB_SCRIPT_ARABIC, "ar"},   {HB_SCRIPT_HEBREW, "he"},   {HB_SCRIPT_DEVANAGARI, "hi"},
+        {HB_SCRIPT_BENGALI, "bn"},  {HB_SCRIPT_TAMIL, "ta"},    {HB_SCRIPT_THAI, "th"},
+        {HB_SCRIPT_GREEK, "el"},    {HB_SCRIPT_CYRILLIC, "ru"}, {HB_SCRIPT_HAN, "zh"},
+        {HB_SCRIPT_HIRAGANA, "ja"}, {HB_SCRIPT_KATAKANA, "ja"}, {HB_SCRIPT_HANGUL, "ko"},
+        {HB_SCRIPT_ARMENIAN, "hy"}, {HB_SCRIPT_GEORGIAN, "ka"}, {HB_SCRIPT_LATIN, "en"},
     };
     for (const Entry& entry : kLanguages) {
         if (entry.script == script) return hb_language_from_string(entry.language, -1);

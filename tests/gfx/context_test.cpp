@@ -242,8 +242,9 @@ TEST(Context, StrokeCaps) {
         bool coversBeforeStart;
         bool coversDiagonal;
     };
-    for (Case c : {Case{gfx::StrokeCap::Butt, false, false}, Case{gfx::StrokeCap::Round, true, false},
-                   Case{gfx::StrokeCap::Square, true, true}}) {
+    for (Case c :
+         {Case{gfx::StrokeCap::Butt, false, false}, Case{gfx::StrokeCap::Round, true, false},
+          Case{gfx::StrokeCap::Square, true, true}}) {
         gfx::Image image = blank(60, 40);
         {
             gfx::Context ctx(image);
@@ -262,8 +263,8 @@ TEST(Context, StrokeCaps) {
 
 // A right-angle corner: a miter fills the outer corner square, a round join cuts it off.
 TEST(Context, StrokeJoins) {
-    for (gfx::StrokeJoin join : {gfx::StrokeJoin::Miter, gfx::StrokeJoin::Round,
-                                 gfx::StrokeJoin::Bevel}) {
+    for (gfx::StrokeJoin join :
+         {gfx::StrokeJoin::Miter, gfx::StrokeJoin::Round, gfx::StrokeJoin::Bevel}) {
         gfx::Image image = blank(60, 60);
         {
             gfx::Context ctx(image);

@@ -36,8 +36,7 @@ TEST_P(ImageSize, CreatesWithinLimits) {
 INSTANTIATE_TEST_SUITE_P(Limits, ImageSize,
                          testing::Values(SizeCase{1, 1, true}, SizeCase{32767, 1, true},
                                          SizeCase{0, 5, false}, SizeCase{5, -1, false},
-                                         SizeCase{32768, 1, false},
-                                         SizeCase{32767, 32767, false}));
+                                         SizeCase{32768, 1, false}, SizeCase{32767, 32767, false}));
 
 std::vector<unsigned char> readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -6,7 +6,9 @@
 
 namespace gfxtest {
 
-inline unsigned alphaOf(std::uint32_t pixel) { return pixel >> 24; }
+inline unsigned alphaOf(std::uint32_t pixel) {
+    return pixel >> 24;
+}
 
 // Bounds of the pixels with any coverage; empty (x1 < x0) when there are none.
 struct Ink {

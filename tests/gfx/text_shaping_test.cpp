@@ -31,7 +31,8 @@ TEST(TextShaping, MeasureIsTheSumOfShapedAdvances) {
     EXPECT_FALSE(run.rightToLeft);
     EXPECT_DOUBLE_EQ(gfx::measureText(font, "Wave"), run.advance);
     // Kerning pulls "Wa" together: less than the letters measured one by one.
-    EXPECT_LT(gfx::measureText(font, "Wa"), gfx::measureText(font, "W") + gfx::measureText(font, "a"));
+    EXPECT_LT(gfx::measureText(font, "Wa"),
+              gfx::measureText(font, "W") + gfx::measureText(font, "a"));
     EXPECT_EQ(run.glyphs[0].x, 0.0);
     EXPECT_GT(run.glyphs[3].x, run.glyphs[1].x);
 }
@@ -89,7 +90,10 @@ TEST(TextShaping, DevanagariReordersTheMatra) {
 TEST(TextShaping, InvalidBytesStillShape) {
     const gfx::Font font = fontFrom(gfxtest::kDejaVuSans);
     gfx::GlyphRun run;
-    ASSERT_TRUE(gfx::shapeText(font, std::string("a\xFF\xFE" "b"), run));
+    ASSERT_TRUE(gfx::shapeText(font,
+                               std::string("a\xFF\xFE"
+                                           "b"),
+                               run));
     EXPECT_GE(run.glyphs.size(), 3u);
 }
 

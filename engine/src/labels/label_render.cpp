@@ -19,17 +19,17 @@ constexpr double kMinTitleSize = 6.0;
 constexpr double kMaxTitleSize = 400.0;
 // Everything else scales with the title size s.
 constexpr double kSubtitleScale = 0.62;
-constexpr double kPadScale = 0.46;         // above the title and below the subtitle
-constexpr double kSideScale = 0.78;        // left and right of the wider line
-constexpr double kLineGapScale = 0.16;     // between title and subtitle
+constexpr double kPadScale = 0.46;      // above the title and below the subtitle
+constexpr double kSideScale = 0.78;     // left and right of the wider line
+constexpr double kLineGapScale = 0.16;  // between title and subtitle
 constexpr double kTitleOutlineScale = 0.16;
 constexpr double kSubtitleOutlineScale = 0.12;
-constexpr double kEmboldenScale = 0.035;   // the title's own stroke
+constexpr double kEmboldenScale = 0.035;  // the title's own stroke
 constexpr int kMaxWidth = 8192;
 constexpr int kMaxHeight = 4096;
 
 constexpr gfx::Rgba32 kDarkTitle{0xFF1C1C1Eu};
-constexpr gfx::Rgba32 kDarkSubtitle{0xB21C1C1Eu};   // alpha 178
+constexpr gfx::Rgba32 kDarkSubtitle{0xB21C1C1Eu};  // alpha 178
 constexpr gfx::Rgba32 kLightTitle{0xFFFFFFFFu};
 constexpr gfx::Rgba32 kLightSubtitle{0xCCFFFFFFu};  // alpha 204
 constexpr gfx::Rgba32 kOutline{0xC0101418u};        // alpha 192
@@ -115,7 +115,8 @@ bool render(const LabelText& text, std::int32_t font, std::int32_t style, double
         }
         ctx.clearAll();
         if (title.present) {
-            const gfx::Point origin{(width - title.advance()) / 2.0, pad + title.font.metrics().ascent};
+            const gfx::Point origin{(width - title.advance()) / 2.0,
+                                    pad + title.font.metrics().ascent};
             if (outlined) {
                 // The round joins stay for every later stroke of this label.
                 ctx.setStrokeJoin(gfx::StrokeJoin::Round);

@@ -38,7 +38,7 @@ struct ContextState {
 // not finite clips everything away). Starts with stroke width 1, miter limit 4, butt caps,
 // miter joins, black colours, source-over and no clip.
 class Context {
-public:
+  public:
     // Strokes wider than this are drawn this wide; Cairo could not hold their guard band.
     static constexpr double kMaxStrokeWidth = 1.0e6;
 
@@ -87,7 +87,7 @@ public:
     void fillGlyphRun(Point origin, const Font& font, const GlyphRun& run);
     void strokeGlyphRun(Point origin, const Font& font, const GlyphRun& run);
 
-private:
+  private:
     struct Cairo;
 
     void applyCommon(Rgba32 color);

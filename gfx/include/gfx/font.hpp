@@ -16,7 +16,7 @@ struct FontMetrics {
 
 // A face at a pixel size (the em square's height in pixels). Cheap to copy.
 class Font {
-public:
+  public:
     static constexpr double kMaxSize = 100000.0;
 
     Font() = default;
@@ -32,7 +32,7 @@ public:
     // Pixels per font unit.
     double scale() const { return scale_; }
 
-private:
+  private:
     FontFace face_;
     FontMetrics metrics_;
     double scale_ = 0.0;

@@ -11,7 +11,7 @@ struct FontFaceData;
 // immutable data, usable from several threads at once, and the data lives as long as any copy.
 // A default-constructed face is empty; fonts made from it fail and text with it draws nothing.
 class FontFace {
-public:
+  public:
     FontFace() = default;
 
     // Reads face `index` of the file. On failure the face stays empty.
@@ -28,7 +28,7 @@ public:
 
     friend bool operator==(const FontFace& a, const FontFace& b) { return a.data_ == b.data_; }
 
-private:
+  private:
     std::shared_ptr<const FontFaceData> data_;
 };
 

@@ -19,6 +19,8 @@ struct Box {
     bool empty() const { return !(x1 > x0 && y1 > y0); }
 };
 
-inline bool isFinite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+inline bool isFinite(Point p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
 
 }  // namespace gfx

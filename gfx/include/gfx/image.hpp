@@ -10,7 +10,7 @@ namespace gfx {
 // A 32-bit image: one 0xAARRGGBB value per pixel, premultiplied by alpha, rows top to bottom
 // without padding. Starts fully transparent.
 class Image {
-public:
+  public:
     // Cairo's largest image side.
     static constexpr int kMaxSide = 32767;
     // Keeps one image below 1 GiB.
@@ -37,7 +37,7 @@ public:
     // Writes the image as a PNG file (straight alpha, as PNG wants it).
     bool writePng(const std::string& path, std::string* message = nullptr) const;
 
-private:
+  private:
     std::size_t rowOffset(int y) const { return static_cast<std::size_t>(y) * width_; }
 
     int width_ = 0;

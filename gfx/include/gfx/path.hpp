@@ -14,7 +14,7 @@ namespace gfx {
 // current point starts a new figure at its first point, and one after close() starts a new
 // figure at the closed figure's start.
 class Path {
-public:
+  public:
     enum class Op : std::uint8_t {
         Move,    // 1 point
         Line,    // 1 point
@@ -41,7 +41,7 @@ public:
     const std::vector<Op>& ops() const { return ops_; }
     const std::vector<Point>& points() const { return points_; }
 
-private:
+  private:
     // Opens a figure at the pending start when a segment comes without a current point.
     bool ensureFigure(Point first);
 

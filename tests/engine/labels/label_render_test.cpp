@@ -48,7 +48,8 @@ Ink inkOf(const ql3d::LabelImage& image) {
     Ink ink;
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
-            const unsigned alpha = image.rgba[(static_cast<std::size_t>(y) * image.width + x) * 4 + 3];
+            const unsigned alpha =
+                image.rgba[(static_cast<std::size_t>(y) * image.width + x) * 4 + 3];
             if (alpha == 0) continue;
             ink.x0 = std::min(ink.x0, x);
             ink.x1 = std::max(ink.x1, x);
@@ -67,7 +68,8 @@ void writePng(const ql3d::LabelImage& label, const std::string& name) {
     ASSERT_TRUE(image.create(label.width, label.height));
     for (int y = 0; y < label.height; ++y) {
         for (int x = 0; x < label.width; ++x) {
-            const std::uint8_t* p = &label.rgba[(static_cast<std::size_t>(y) * label.width + x) * 4];
+            const std::uint8_t* p =
+                &label.rgba[(static_cast<std::size_t>(y) * label.width + x) * 4];
             image.row(y)[x] = std::uint32_t{p[3]} << 24 | std::uint32_t{p[0]} << 16 |
                               std::uint32_t{p[1]} << 8 | p[2];
         }
@@ -79,7 +81,7 @@ void writePng(const ql3d::LabelImage& label, const std::string& name) {
 }
 
 class LabelRender : public testing::Test {
-protected:
+  protected:
     void SetUp() override { ql3d::setLabelFontDirectory(kFontDir); }
     void TearDown() override { ql3d::setLabelFontDirectory(""); }
 };
@@ -190,8 +192,8 @@ TEST_F(LabelRender, InkIsCentred) {
 
 struct StyleColours {
     int style;
-    std::uint8_t title;       // grey level of the opaque title
-    unsigned subtitleAlpha;   // the subtitle's alpha where it is fully covered
+    std::uint8_t title;      // grey level of the opaque title
+    unsigned subtitleAlpha;  // the subtitle's alpha where it is fully covered
 };
 
 class LabelStyle : public LabelRender, public testing::WithParamInterface<StyleColours> {};
@@ -218,7 +220,8 @@ TEST_P(LabelStyle, SubtitleAlphaStaysInItsBounds) {
     const StyleColours c = GetParam();
     const ql3d::LabelImage image = render({"", "HOHE BRUECKE"}, 0, c.style, 60.0);
     unsigned maxAlpha = 0;
-    for (std::size_t i = 3; i < image.rgba.size(); i += 4) maxAlpha = std::max<unsigned>(maxAlpha, image.rgba[i]);
+    for (std::size_t i = 3; i < image.rgba.size(); i += 4)
+        maxAlpha = std::max<unsigned>(maxAlpha, image.rgba[i]);
     EXPECT_NEAR(maxAlpha, c.subtitleAlpha, 1.0);
 }
 
@@ -262,8 +265,10 @@ TEST_F(LabelRender, FolderChangesDuringRendering) {
     int failures = 0, strangers = 0;
     for (int i = 0; i < 60; ++i) {
         ql3d::LabelImage image;
-        if (!ql3d::renderLabel(text, 0, 0, 32.0, image, nullptr)) ++failures;
-        else if (!sameImage(image, inter) && !sameImage(image, mono)) ++strangers;
+        if (!ql3d::renderLabel(text, 0, 0, 32.0, image, nullptr))
+            ++failures;
+        else if (!sameImage(image, inter) && !sameImage(image, mono))
+            ++strangers;
     }
     done = true;
     switcher.join();
@@ -275,16 +280,19 @@ TEST_F(LabelRender, WritesSampleImages) {
     const char* const styles[] = {"glas-hell", "glas-dunkel", "schlicht"};
     for (int font = 0; font < 5; ++font) {
         for (int style = 0; style < 3; ++style) {
-            const ql3d::LabelImage image = render({"Hamburg Hbf", "Ankunft / 12:30"}, font, style, 48);
-            writePng(image, kFontFiles[font].substr(0, kFontFiles[font].size() - 4) + "-" +
-                                styles[style]);
+            const ql3d::LabelImage image =
+                render({"Hamburg Hbf", "Ankunft / 12:30"}, font, style, 48);
+            writePng(image,
+                     kFontFiles[font].substr(0, kFontFiles[font].size() - 4) + "-" + styles[style]);
         }
     }
     // Names in other scripts, set as the label fonts set them.
-    const ql3d::LabelText hindi{"\xE0\xA4\xA8\xE0\xA4\x88 \xE0\xA4\xA6\xE0\xA4\xBF\xE0\xA4\xB2"
-                                "\xE0\xA5\x8D\xE0\xA4\xB2\xE0\xA5\x80",
-                                "12:30"};
-    const ql3d::LabelText arabic{"\xD8\xA7\xD9\x84\xD9\x82\xD8\xA7\xD9\x87\xD8\xB1\xD8\xA9", "12:30"};
+    const ql3d::LabelText hindi{
+        "\xE0\xA4\xA8\xE0\xA4\x88 \xE0\xA4\xA6\xE0\xA4\xBF\xE0\xA4\xB2"
+        "\xE0\xA5\x8D\xE0\xA4\xB2\xE0\xA5\x80",
+        "12:30"};
+    const ql3d::LabelText arabic{"\xD8\xA7\xD9\x84\xD9\x82\xD8\xA7\xD9\x87\xD8\xB1\xD8\xA9",
+                                 "12:30"};
     const ql3d::LabelText chinese{"\xE5\x8C\x97\xE4\xBA\xAC\xE7\xAB\x99", "12:30"};
     writePng(render(hindi, 0, 0, 48), "hindi-inter");
     writePng(render(arabic, 0, 0, 48), "arabic-inter");

@@ -223,17 +223,17 @@ void Context::emitStroke(const Path& path) {
     cairo_stroke(cr);
 }
 
-void Context::fillPath(const Path& path) {
+void Context::fillPath(const Path& path, Rgba32 color) {
     if (!valid() || state_.clipBox.empty() || path.empty()) return;
     cairo_new_path(cairo_->cr);
-    applyCommon(state_.fillColor);
+    applyCommon(color);
     emitFill(path);
 }
 
-void Context::strokePath(const Path& path) {
+void Context::strokePath(const Path& path, Rgba32 color) {
     if (!valid() || state_.clipBox.empty() || path.empty()) return;
     cairo_new_path(cairo_->cr);
-    applyCommon(state_.strokeColor);
+    applyCommon(color);
     emitStroke(path);
 }
 

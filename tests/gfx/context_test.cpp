@@ -74,6 +74,17 @@ TEST(Context, FillsPixelAlignedRectangleExactly) {
     EXPECT_EQ(image.pixel(15, 10), kRed);
 }
 
+TEST(Context, ColourGivenWithThePathLeavesTheStateAlone) {
+    gfx::Image image = blank(10, 10);
+    gfx::Context ctx(image);
+    ctx.fillPath(rect(0, 0, 5, 10), gfx::Rgba32(kRed));
+    ctx.strokePath(rect(7, 2, 8, 8), gfx::Rgba32(0xFF00FF00u));
+    EXPECT_EQ(image.pixel(2, 2), kRed);
+    EXPECT_EQ(image.pixel(7, 5) & 0x00FFFFFFu, 0x0000FF00u);
+    EXPECT_EQ(ctx.state().fillColor.value, 0xFF000000u);
+    EXPECT_EQ(ctx.state().strokeColor.value, 0xFF000000u);
+}
+
 TEST(Context, FillsWithNonZeroWinding) {
     gfx::Image image = blank(40, 40);
     {

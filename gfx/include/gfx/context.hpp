@@ -77,8 +77,11 @@ class Context {
     // Paints the clipped area with the fill colour and composition.
     void fillAll();
 
-    void fillPath(const Path& path);
-    void strokePath(const Path& path);
+    // With the state's colours, or with the colour given (the state keeps its own).
+    void fillPath(const Path& path) { fillPath(path, state_.fillColor); }
+    void strokePath(const Path& path) { strokePath(path, state_.strokeColor); }
+    void fillPath(const Path& path, Rgba32 color);
+    void strokePath(const Path& path, Rgba32 color);
 
     // Text with its origin (start of the baseline) at `origin` in user coordinates. Stroked
     // outlines with round joins make a halo. An empty font draws nothing.

@@ -34,7 +34,7 @@ class Path {
     void addCircle(double cx, double cy, double r);
 
     void clear();
-    // True when nothing was added (a lone move counts as something, as in Blend2D-like paths).
+    // True when nothing was added; a lone move counts as something.
     bool empty() const { return ops_.empty(); }
     std::size_t size() const { return ops_.size(); }
 

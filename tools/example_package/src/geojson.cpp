@@ -111,8 +111,15 @@ bool parseGeoJson(std::string_view text, const std::string& name, GeoFile* out,
         if (error) *error = name + ": " + message;
         return false;
     };
-    const json root = json::parse(text.begin(), text.end(), nullptr, false);
-    if (root.is_discarded()) return fail("kein gueltiges JSON");
+    json root;
+    try {
+        root = json::parse(text.begin(), text.end());
+    } catch (const json::parse_error& e) {
+        return fail("kein gueltiges JSON (Byte " + std::to_string(e.byte) + ")");
+    } catch (const json::out_of_range&) {
+        // A number beyond double range, such as 1e999, never becomes a coordinate.
+        return fail("kein gueltiges JSON (Zahl ausserhalb des Wertebereichs)");
+    }
     if (!root.is_object() || root.value("type", std::string()) != "FeatureCollection") {
         return fail("keine FeatureCollection");
     }

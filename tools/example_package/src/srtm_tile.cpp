@@ -17,6 +17,11 @@ struct ArchiveCloser {
     void operator()(archive* a) const { archive_read_free(a); }
 };
 
+std::string archiveError(archive* a) {
+    const char* text = archive_error_string(a);
+    return text ? text : "unbekannter Fehler";
+}
+
 bool endsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -71,7 +76,7 @@ bool readSrtmZip(const std::filesystem::path& path, SrtmTile* out, std::string* 
     archive_read_support_format_zip(a.get());
     archive_read_support_filter_none(a.get());
     if (archive_read_open_filename(a.get(), path.c_str(), 65536) != ARCHIVE_OK) {
-        return fail(std::string("Archiv nicht lesbar: ") + archive_error_string(a.get()));
+        return fail("Archiv nicht lesbar: " + archiveError(a.get()));
     }
     archive_entry* entry = nullptr;
     int status = ARCHIVE_OK;
@@ -110,7 +115,7 @@ bool readSrtmZip(const std::filesystem::path& path, SrtmTile* out, std::string* 
         return true;
     }
     if (status != ARCHIVE_EOF) {
-        return fail(std::string("Archiv beschaedigt: ") + archive_error_string(a.get()));
+        return fail("Archiv beschaedigt: " + archiveError(a.get()));
     }
     return fail("keine .hgt-Kachel im Archiv");
 }

@@ -239,6 +239,9 @@ const BadInput kBadInputs[] = {
     {"NotACollection",
      [](const fs::path& d) { writeText(d / qlexample::kCenterLanduse, "{\"type\":\"Feature\"}"); },
      "center-landuse.geojson: keine FeatureCollection"},
+    {"TypeNotAText",
+     [](const fs::path& d) { writeText(d / qlexample::kCenterLanduse, "{\"type\":5}"); },
+     "center-landuse.geojson: keine FeatureCollection"},
     {"LongitudeOutOfRange",
      [](const fs::path& d) {
          replaceText(d / qlexample::kCenterPois, "[[9.9999,53.5425]]", "[[190.5,53.5425]]");

@@ -92,15 +92,10 @@ bool inside(const Ring& ring, ql::Point p) {
     return in;
 }
 
-bool overlaps(const GeoBox& a, const GeoBox& b) {
-    return a.minLon <= b.maxLon && b.minLon <= a.maxLon && a.minLat <= b.maxLat &&
-           b.minLat <= a.maxLat;
-}
-
 // Two outlines of the same building from files without a shared id: the centre of one lies in
 // the other.
 bool sameBuilding(const Building& a, const Building& b) {
-    if (!overlaps(a.bounds, b.bounds)) return false;
+    if (!a.bounds.overlaps(b.bounds)) return false;
     return inside(a.rings.front().points, b.centre) || inside(b.rings.front().points, a.centre);
 }
 
@@ -117,11 +112,8 @@ void collect(const GeoFile& file, const char* idPrefix, const GeoBox& box,
         if (b.rings.empty()) continue;
         const std::string id = f.osmId();
         if (!id.empty()) b.id = idPrefix + id;
-        b.bounds = {180.0, 90.0, -180.0, -90.0};
-        for (const ql::Point& p : b.rings.front().points) {
-            b.bounds = {std::min(b.bounds.minLon, p.lon), std::min(b.bounds.minLat, p.lat),
-                        std::max(b.bounds.maxLon, p.lon), std::max(b.bounds.maxLat, p.lat)};
-        }
+        b.bounds = kEmptyBox;
+        extend(&b.bounds, b.rings.front().points);
         b.centre = centroid(b.rings.front().points);
         decideHeight(&b);
         out->push_back(std::move(b));

@@ -2,10 +2,20 @@
 
 #include "ql3d/clip_convex.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 
 namespace qlexample {
+
+void extend(GeoBox* box, const std::vector<ql::Point>& points) {
+    for (const ql::Point& p : points) {
+        box->minLon = std::min(box->minLon, p.lon);
+        box->minLat = std::min(box->minLat, p.lat);
+        box->maxLon = std::max(box->maxLon, p.lon);
+        box->maxLat = std::max(box->maxLat, p.lat);
+    }
+}
 
 std::vector<ql::Point> clipRing(const std::vector<ql::Point>& ring, const GeoBox& box) {
     std::vector<ql3d::P2> current;

@@ -4,10 +4,11 @@
 #include "qlexample/srtm_tile.hpp"
 #include "terrain_grid.hpp"
 
-#include <fstream>
+#include <cstdint>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace qlexample {
 
@@ -51,10 +52,7 @@ bool readSources(const fs::path& dir, Sources* s, std::string* error) {
 }
 
 void writeText(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) throw std::runtime_error(path.filename().string() + ": nicht schreibbar");
+    qltest::writeBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
 void writeLayer(const fs::path& folder, const char* file,

@@ -120,9 +120,9 @@ bool parseGeoJson(std::string_view text, const std::string& name, GeoFile* out,
         // A number beyond double range, such as 1e999, never becomes a coordinate.
         return fail("kein gueltiges JSON (Zahl ausserhalb des Wertebereichs)");
     }
-    if (!root.is_object() || root.value("type", std::string()) != "FeatureCollection") {
-        return fail("keine FeatureCollection");
-    }
+    const bool collection = root.is_object() && root.contains("type") && root["type"].is_string() &&
+                            root["type"].get_ref<const std::string&>() == "FeatureCollection";
+    if (!collection) return fail("keine FeatureCollection");
     const auto features = root.find("features");
     if (features == root.end() || !features->is_array()) return fail("keine Objektliste");
 

@@ -147,19 +147,14 @@ void addRoadsAndAreas(const Sources& sources, const GeoBox& box, Layers* out) {
     // The Jungfernstieg export carries names, bridges and tunnels; the street graph of the
     // centre has none of them and yields to it where both hold the same way.
     std::set<std::string> taggedWays;
-    GeoBox taggedArea{180.0, 90.0, -180.0, -90.0};
+    GeoBox taggedArea = kEmptyBox;
     for (const GeoFeature& f : sources.passable.features) {
         const Classification c = classify(f, Shape::Line);
         if (c.layer != Layer::Road || f.lines.empty()) continue;
         addRoad(f, c.featureClass, box, out);
         const std::string id = f.osmId();
         if (id.rfind("way/", 0) == 0) taggedWays.insert(id.substr(4));
-        for (const auto& line : f.lines) {
-            for (const ql::Point& p : line) {
-                taggedArea = {std::min(taggedArea.minLon, p.lon), std::min(taggedArea.minLat, p.lat),
-                              std::max(taggedArea.maxLon, p.lon), std::max(taggedArea.maxLat, p.lat)};
-            }
-        }
+        for (const auto& line : f.lines) extend(&taggedArea, line);
     }
     std::set<std::vector<std::int64_t>> seen;
     for (const GeoFeature& f : sources.walkGraph.features) {

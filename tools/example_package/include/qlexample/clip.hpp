@@ -16,7 +16,16 @@ struct GeoBox {
     bool contains(ql::Point p) const {
         return p.lon >= minLon && p.lon <= maxLon && p.lat >= minLat && p.lat <= maxLat;
     }
+    bool overlaps(const GeoBox& o) const {
+        return minLon <= o.maxLon && o.minLon <= maxLon && minLat <= o.maxLat && o.minLat <= maxLat;
+    }
 };
+
+// A box that contains nothing until points are added with `extend`.
+inline constexpr GeoBox kEmptyBox{180.0, 90.0, -180.0, -90.0};
+
+// Grows the box to hold the points.
+void extend(GeoBox* box, const std::vector<ql::Point>& points);
 
 // The part of a closed ring inside the box, cut edge by edge with the engine's half-plane
 // clipper. A concave ring that leaves and re-enters the box keeps its pieces joined along the

@@ -1,3 +1,4 @@
+#include "ql/building_height.hpp"
 #include "ql/dataset.hpp"
 #include "ql/regional_file_check.hpp"
 #include "ql3d/package3d.hpp"
@@ -91,16 +92,44 @@ TEST(ExamplePackage, TerrainIsCompleteAfterTheGapFill) {
     EXPECT_FALSE(terrain.flat);
 }
 
-TEST(ExamplePackage, BuildsASceneOfTheCentre) {
-    const auto package = loadPackage();
-    std::string error;
-    const auto scene = ql3d::Scene3D::build(package, &error);
-    ASSERT_NE(scene, nullptr) << error;
+// One scene for the tests that need it: building it is the slow part under the sanitizers.
+class ExampleScene : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        package_ = loadPackage();
+        std::string error;
+        scene_ = ql3d::Scene3D::build(package_, &error);
+        EXPECT_NE(scene_, nullptr) << error;
+    }
+    static void TearDownTestSuite() {
+        scene_.reset();
+        package_.reset();
+    }
+    void SetUp() override { ASSERT_NE(scene_, nullptr); }
+
+    static std::shared_ptr<const ql3d::Package3D> package_;
+    static std::shared_ptr<const ql3d::Scene3D> scene_;
+};
+
+std::shared_ptr<const ql3d::Package3D> ExampleScene::package_;
+std::shared_ptr<const ql3d::Scene3D> ExampleScene::scene_;
+
+TEST_F(ExampleScene, HoldsTheCentresBuildingsStreetsAndWater) {
+    const auto& package = package_;
+    const auto& scene = scene_;
     EXPECT_GT(scene->buildingCount, 500u);
     EXPECT_GT(scene->heightSources[0], 100u);  // measured
     EXPECT_GT(scene->heightSources[1], 100u);  // from levels
     EXPECT_EQ(scene->heightSources[3], 0u);    // nothing merely assumed
-    EXPECT_NEAR(scene->maxBuildingHeight, 110.0f, 0.5f);  // the Elbphilharmonie
+    EXPECT_NEAR(scene->maxBuildingHeight, 110.0f, 0.5f);
+    const int elbphilharmonie = package->buildings3d.findPlace("Elbphilharmonie", true);
+    ASSERT_GE(elbphilharmonie, 0);
+    bool measured = false;
+    EXPECT_NEAR(ql::regionalBuildingHeight(package->buildings3d,
+                                           package->buildings3d.records[elbphilharmonie],
+                                           &measured),
+                110.0, 0.5);
+    EXPECT_TRUE(measured);
     EXPECT_GT(scene->streetCount, 200u);
     EXPECT_GT(scene->pathCount, 200u);
     EXPECT_GT(scene->bridgeCount, 0u);
@@ -108,17 +137,15 @@ TEST(ExamplePackage, BuildsASceneOfTheCentre) {
     EXPECT_GT(scene->ranges[3].count, 0u);  // green
     EXPECT_GT(scene->treeCount, 0u);
 
+    EXPECT_GE(package->layers[1].findPlace("Binnenalster", true), 0);  // the water layer
     const ql::Dataset& places = package->layers[4];
     EXPECT_GE(places.findPlace("Binnenalster", true), 0);
     EXPECT_GE(places.findPlace("Elbphilharmonie", true), 0);
 }
 
-TEST(ExamplePackage, RoutesBetweenStationsOfTheOldTown) {
-    const auto package = loadPackage();
+TEST_F(ExampleScene, RoutesBetweenStationsOfTheOldTown) {
     std::string error;
-    const auto scene = ql3d::Scene3D::build(package, &error);
-    ASSERT_NE(scene, nullptr) << error;
-    const auto route = ql3d::buildRoute(*scene, "Rathaus, Hauptkirche St. Petri", &error);
+    const auto route = ql3d::buildRoute(*scene_, "Rathaus, Hauptkirche St. Petri", &error);
     ASSERT_NE(route, nullptr) << error;
     ASSERT_EQ(route->stationNames.size(), 2u);
     EXPECT_EQ(route->stationNames[1], "Hauptkirche St. Petri");

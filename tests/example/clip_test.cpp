@@ -36,7 +36,8 @@ std::vector<ql::Point> ringOf(const std::string& coordinates) {
     std::string error;
     const std::string text =
         "{\"type\":\"FeatureCollection\",\"features\":[{\"type\":\"Feature\",\"properties\":{},"
-        "\"geometry\":{\"type\":\"Polygon\",\"coordinates\":[" + coordinates + "]}}]}";
+        "\"geometry\":{\"type\":\"Polygon\",\"coordinates\":[" +
+        coordinates + "]}}]}";
     EXPECT_TRUE(qlexample::parseGeoJson(text, "test.geojson", &file, &error)) << error;
     return file.features.at(0).polygons.at(0).at(0);
 }
@@ -47,8 +48,8 @@ TEST(ClipRing, InsideStaysWithoutTheClosingPoint) {
 }
 
 TEST(ClipRing, IsCutAtTheBoxEdges) {
-    const auto ring = qlexample::clipRing(
-        ringOf("[[-1,0.25],[0.5,0.25],[0.5,0.75],[-1,0.75],[-1,0.25]]"), kUnit);
+    const auto ring =
+        qlexample::clipRing(ringOf("[[-1,0.25],[0.5,0.25],[0.5,0.75],[-1,0.75],[-1,0.25]]"), kUnit);
     expectPoints(ring, {{0.0, 0.25}, {0.5, 0.25}, {0.5, 0.75}, {0.0, 0.75}});
 }
 

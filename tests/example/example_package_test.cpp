@@ -40,9 +40,9 @@ TEST(ExamplePackage, LoadsAsHamburgWithTerrainAnd3DLayers) {
     EXPECT_EQ(package->name, "Hamburg");
     EXPECT_TRUE(package->productMatch);
     EXPECT_EQ(package->manifestVersion, 1);
-    const std::string expected =
-        "Quorlam 3D · Hamburg · Gelände " + std::to_string(package->terrain.cols) + "x" +
-        std::to_string(package->terrain.rows) + ", ";
+    const std::string expected = "Quorlam 3D · Hamburg · Gelände " +
+                                 std::to_string(package->terrain.cols) + "x" +
+                                 std::to_string(package->terrain.rows) + ", ";
     EXPECT_EQ(package->summary.rfind(expected, 0), 0u) << package->summary;
     EXPECT_NE(package->summary.find(", Luecken gefuellt · Gebäude 3D ("), std::string::npos)
         << package->summary;
@@ -56,8 +56,8 @@ TEST(ExamplePackage, LoadsAsHamburgWithTerrainAnd3DLayers) {
 }
 
 TEST(ExamplePackage, EveryMapFilePassesTheStrictCheck) {
-    const char* files[] = {"origin.qld",   "roads.qld",     "water.qld",       "parks.qld",
-                           "buildings.qld", "places.qld",   "landuse.qld",     "roadnames.qld",
+    const char* files[] = {"origin.qld",      "roads.qld",  "water.qld",   "parks.qld",
+                           "buildings.qld",   "places.qld", "landuse.qld", "roadnames.qld",
                            "buildings3d.qld", "roads3d.qld"};
     for (const char* file : files) {
         std::string error;
@@ -125,9 +125,8 @@ TEST_F(ExampleScene, HoldsTheCentresBuildingsStreetsAndWater) {
     const int elbphilharmonie = package->buildings3d.findPlace("Elbphilharmonie", true);
     ASSERT_GE(elbphilharmonie, 0);
     bool measured = false;
-    EXPECT_NEAR(ql::regionalBuildingHeight(package->buildings3d,
-                                           package->buildings3d.records[elbphilharmonie],
-                                           &measured),
+    EXPECT_NEAR(ql::regionalBuildingHeight(
+                    package->buildings3d, package->buildings3d.records[elbphilharmonie], &measured),
                 110.0, 0.5);
     EXPECT_TRUE(measured);
     EXPECT_GT(scene->streetCount, 200u);

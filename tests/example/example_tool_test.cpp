@@ -14,8 +14,8 @@
 #include <functional>
 #include <iterator>
 #include <map>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -60,7 +60,6 @@ std::string square(double lon, double lat, double half) {
            p(lon - half, lat - half) + "]";
 }
 
-
 // The tile N53E009 at 10 m, with a void in its north-west corner.
 void writeTile(const fs::path& path, const std::string& entryName = "N53E009.hgt") {
     std::vector<unsigned char> samples(1201u * 1201u * 2u);
@@ -74,7 +73,7 @@ void writeTile(const fs::path& path, const std::string& entryName = "N53E009.hgt
         throw std::runtime_error("cannot write " + path.string());
     }
     std::unique_ptr<archive_entry, decltype(&archive_entry_free)> e(archive_entry_new(),
-                                                                     &archive_entry_free);
+                                                                    &archive_entry_free);
     archive_entry_set_pathname(e.get(), entryName.c_str());
     archive_entry_set_size(e.get(), static_cast<la_int64_t>(samples.size()));
     archive_entry_set_filetype(e.get(), AE_IFREG);
@@ -86,22 +85,22 @@ void writeTile(const fs::path& path, const std::string& entryName = "N53E009.hgt
 
 void writeSources(const fs::path& dir) {
     fs::create_directories(dir);
-    writeText(dir / qlexample::kJungfernstiegPassable,
-              collection(
-                  // Crosses the whole box west to east: clipped at both edges.
-                  feature("\"@id\":\"way/10\",\"highway\":\"residential\",\"name\":\"Teststrasse\"",
-                          "LineString", "[[9.985,53.542],[9.999,53.542]]") +
-                  "," +
-                  feature("\"@id\":\"way/11\",\"highway\":\"footway\",\"bridge\":\"yes\","
-                          "\"layer\":\"1\"",
-                          "LineString", "[[9.992,53.541],[9.992,53.544]]") +
-                  "," +
-                  feature("\"@id\":\"way/12\",\"highway\":\"pedestrian\",\"area\":\"yes\","
-                          "\"name\":\"Testplatz\"",
-                          "Polygon", "[" + square(9.9935, 53.5435, 0.0003) + "]") +
-                  "," +
-                  feature("\"@id\":\"node/13\",\"barrier\":\"bollard\"", "Point",
-                          "[9.991,53.541]")));
+    writeText(
+        dir / qlexample::kJungfernstiegPassable,
+        collection(
+            // Crosses the whole box west to east: clipped at both edges.
+            feature("\"@id\":\"way/10\",\"highway\":\"residential\",\"name\":\"Teststrasse\"",
+                    "LineString", "[[9.985,53.542],[9.999,53.542]]") +
+            "," +
+            feature("\"@id\":\"way/11\",\"highway\":\"footway\",\"bridge\":\"yes\","
+                    "\"layer\":\"1\"",
+                    "LineString", "[[9.992,53.541],[9.992,53.544]]") +
+            "," +
+            feature("\"@id\":\"way/12\",\"highway\":\"pedestrian\",\"area\":\"yes\","
+                    "\"name\":\"Testplatz\"",
+                    "Polygon", "[" + square(9.9935, 53.5435, 0.0003) + "]") +
+            "," +
+            feature("\"@id\":\"node/13\",\"barrier\":\"bollard\"", "Point", "[9.991,53.541]")));
     writeText(dir / qlexample::kJungfernstiegObstacles,
               collection(feature("\"@id\":\"way/1\",\"building\":\"office\",\"name\":\"Testhaus\","
                                  "\"building:levels\":\"5\"",
@@ -123,8 +122,8 @@ void writeSources(const fs::path& dir) {
                   feature("\"osm_id\":\"4\",\"fclass\":\"building\",\"type\":null", "MultiPolygon",
                           "[[" + square(9.9935, 53.5415, 0.0001) + "]]")));
     writeText(dir / qlexample::kHafenCityBuildings,
-              collection(feature("\"building\":\"yes\",\"name\":\"Turm\",\"height\":42",
-                                 "Polygon", "[" + square(9.99301, 53.54101, 0.00021) + "]")));
+              collection(feature("\"building\":\"yes\",\"name\":\"Turm\",\"height\":42", "Polygon",
+                                 "[" + square(9.99301, 53.54101, 0.00021) + "]")));
     writeText(dir / qlexample::kCenterLanduse,
               collection(feature("\"osm_id\":\"5\",\"fclass\":\"park\"", "MultiPolygon",
                                  "[[" + square(9.9905, 53.5445, 0.0004) + "]]") +
@@ -169,8 +168,8 @@ TEST(ExampleTool, MakesAPackageOfTheBox) {
     EXPECT_EQ(report.roadNames, 1u);
     EXPECT_EQ(report.water, 1u);
     EXPECT_EQ(report.parks, 1u);
-    EXPECT_EQ(report.landuse, 1u);     // the square; the area without class is left out
-    EXPECT_EQ(report.buildings, 3u);   // Testhaus once, Turm instead of osm 3, osm 4
+    EXPECT_EQ(report.landuse, 1u);    // the square; the area without class is left out
+    EXPECT_EQ(report.buildings, 3u);  // Testhaus once, Turm instead of osm 3, osm 4
     EXPECT_EQ(report.measuredHeights, 1u);
     EXPECT_EQ(report.places, 5u);  // Testplatz, Testsee, Testhaus, Turm, Testcafe
 
@@ -189,9 +188,9 @@ TEST(ExampleTool, MakesAPackageOfTheBox) {
     // The bridge deck comes from the OSM tags.
     bool bridge = false;
     for (size_t i = 0; i < package.roads3d.records.size(); ++i) {
-        bridge = bridge || std::string(package.roads3d.str(package.roads3d.records[i]
-                                                               .attributes3d)) ==
-                               "ql3d1;bridge=1;layer=1";
+        bridge =
+            bridge || std::string(package.roads3d.str(package.roads3d.records[i].attributes3d)) ==
+                          "ql3d1;bridge=1;layer=1";
     }
     EXPECT_TRUE(bridge);
     // The tile is flat at 10 m; its void lies far outside the box.
@@ -221,7 +220,9 @@ struct BadInput {
     const char* message;
 };
 
-void PrintTo(const BadInput& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadInput& c, std::ostream* os) {
+    *os << c.name;
+}
 
 void replaceText(const fs::path& path, const std::string& from, const std::string& to) {
     std::string text = readText(path);

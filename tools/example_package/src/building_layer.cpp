@@ -78,7 +78,9 @@ void decideHeight(Building* b) {
     b->part = !f.tag("building:part").empty() && f.tag("building").empty();
 }
 
-bool hasHeight(const Building& b) { return b.source != kTypeDefault; }
+bool hasHeight(const Building& b) {
+    return b.source != kTypeDefault;
+}
 
 bool inside(const Ring& ring, ql::Point p) {
     bool in = false;

@@ -38,8 +38,12 @@ std::vector<ql::Point> clipRing(const std::vector<ql::Point>& ring, const GeoBox
     out.reserve(current.size());
     for (const ql3d::P2& p : current) {
         // Rounding on the cut can put a point a hair outside; the box edge is exact.
-        const ql::Point q{p.x < box.minLon ? box.minLon : p.x > box.maxLon ? box.maxLon : p.x,
-                          p.y < box.minLat ? box.minLat : p.y > box.maxLat ? box.maxLat : p.y};
+        const ql::Point q{p.x < box.minLon   ? box.minLon
+                          : p.x > box.maxLon ? box.maxLon
+                                             : p.x,
+                          p.y < box.minLat   ? box.minLat
+                          : p.y > box.maxLat ? box.maxLat
+                                             : p.y};
         if (out.empty() || q.lon != out.back().lon || q.lat != out.back().lat) out.push_back(q);
     }
     if (out.size() > 1 && out.front().lon == out.back().lon && out.front().lat == out.back().lat) {
@@ -97,8 +101,12 @@ std::vector<std::vector<ql::Point>> clipLine(const std::vector<ql::Point>& line,
             if (t == 1.0) return b;
             const double lon = a.lon + t * dx;
             const double lat = a.lat + t * dy;
-            return {lon < box.minLon ? box.minLon : lon > box.maxLon ? box.maxLon : lon,
-                    lat < box.minLat ? box.minLat : lat > box.maxLat ? box.maxLat : lat};
+            return {lon < box.minLon   ? box.minLon
+                    : lon > box.maxLon ? box.maxLon
+                                       : lon,
+                    lat < box.minLat   ? box.minLat
+                    : lat > box.maxLat ? box.maxLat
+                                       : lat};
         };
         if (t0 > 0.0) finish();
         append(at(t0));

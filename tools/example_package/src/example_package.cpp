@@ -23,8 +23,10 @@ constexpr const char* kManifest =
 constexpr const char* kNotice =
     "Beispielpaket Hamburg (Innenstadt und westliche HafenCity)\n"
     "\n"
-    "Kartendaten \u00a9 OpenStreetMap contributors, verfuegbar unter der Open Database License 1.0\n"
-    "(https://opendatacommons.org/licenses/odbl/1-0/). Dieses Paket ist ein daraus erzeugtes Werk.\n"
+    "Kartendaten \u00a9 OpenStreetMap contributors, verfuegbar unter der Open Database License "
+    "1.0\n"
+    "(https://opendatacommons.org/licenses/odbl/1-0/). Dieses Paket ist ein daraus erzeugtes "
+    "Werk.\n"
     "Hoehendaten: SRTM (NASA/USGS), gemeinfrei.\n";
 
 // The central extract names its buildings' type `type` under `fclass` "building"; as OSM
@@ -39,9 +41,12 @@ void adaptCentralBuildings(GeoFile* file) {
 
 bool readSources(const fs::path& dir, Sources* s, std::string* error) {
     const std::pair<const char*, GeoFile*> files[] = {
-        {kHafenCityBuildings, &s->hafenCityBuildings}, {kJungfernstiegObstacles, &s->obstacles},
-        {kJungfernstiegPassable, &s->passable},        {kCenterBuildings, &s->centerBuildings},
-        {kCenterLanduse, &s->centerLanduse},           {kCenterPois, &s->centerPois},
+        {kHafenCityBuildings, &s->hafenCityBuildings},
+        {kJungfernstiegObstacles, &s->obstacles},
+        {kJungfernstiegPassable, &s->passable},
+        {kCenterBuildings, &s->centerBuildings},
+        {kCenterLanduse, &s->centerLanduse},
+        {kCenterPois, &s->centerPois},
         {kCenterWalkGraph, &s->walkGraph},
     };
     for (const auto& [name, file] : files) {
@@ -95,8 +100,8 @@ bool writePackage(const Layers& layers, const SrtmTile& tile, const GeoBox& box,
 
 }  // namespace
 
-bool makeExamplePackage(const fs::path& dataDir, const fs::path& packageDir,
-                        PackageReport* report, std::string* error, const GeoBox& box) {
+bool makeExamplePackage(const fs::path& dataDir, const fs::path& packageDir, PackageReport* report,
+                        std::string* error, const GeoBox& box) {
     Sources sources;
     if (!readSources(dataDir, &sources, error)) return false;
     SrtmTile tile;

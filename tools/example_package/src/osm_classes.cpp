@@ -85,13 +85,20 @@ struct TypeHeight {
 // Typical heights of central Hamburg's buildings by type; "yes" and unknown types take the
 // height of a five-storey block.
 constexpr TypeHeight kTypeHeights[] = {
-    {"apartments", 18.0}, {"residential", 15.0}, {"house", 8.0},      {"semidetached_house", 8.0},
-    {"office", 22.0},     {"commercial", 18.0},  {"retail", 15.0},    {"hotel", 22.0},
-    {"public", 18.0},     {"civic", 18.0},       {"university", 18.0}, {"school", 12.0},
-    {"church", 25.0},     {"cathedral", 30.0},   {"train_station", 15.0}, {"warehouse", 20.0},
-    {"industrial", 12.0}, {"parking", 12.0},     {"garage", 3.0},     {"shed", 3.0},
-    {"kiosk", 3.0},       {"toilets", 3.0},      {"roof", 4.0},       {"service", 4.0},
-    {"houseboat", 4.0},   {"ship", 8.0},         {"storage_tank", 10.0}, {"temporary", 3.0},
+    {"apartments", 18.0},    {"residential", 15.0},
+    {"house", 8.0},          {"semidetached_house", 8.0},
+    {"office", 22.0},        {"commercial", 18.0},
+    {"retail", 15.0},        {"hotel", 22.0},
+    {"public", 18.0},        {"civic", 18.0},
+    {"university", 18.0},    {"school", 12.0},
+    {"church", 25.0},        {"cathedral", 30.0},
+    {"train_station", 15.0}, {"warehouse", 20.0},
+    {"industrial", 12.0},    {"parking", 12.0},
+    {"garage", 3.0},         {"shed", 3.0},
+    {"kiosk", 3.0},          {"toilets", 3.0},
+    {"roof", 4.0},           {"service", 4.0},
+    {"houseboat", 4.0},      {"ship", 8.0},
+    {"storage_tank", 10.0},  {"temporary", 3.0},
 };
 constexpr double kOtherTypeHeight = 16.0;
 

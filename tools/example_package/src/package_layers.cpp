@@ -76,7 +76,9 @@ void addArea(const GeoFeature& f, const Classification& c, const GeoBox& box, La
     }
     if (!name.empty()) {
         const bool square = c.layer == Layer::Landuse && c.featureClass == "pedestrian";
-        const char* cls = square ? "square" : c.layer == Layer::Water ? "water" : c.featureClass.c_str();
+        const char* cls = square                    ? "square"
+                          : c.layer == Layer::Water ? "water"
+                                                    : c.featureClass.c_str();
         out->places.push_back(placeAt(name, cls, kAreaPlaceRank, anchor));
     }
 }
@@ -93,8 +95,7 @@ void addAreas(const GeoFile& file, const GeoBox& box, Layers* out) {
 
 }  // namespace
 
-std::vector<qltest::QldRing> polygonRings(const std::vector<Polygon>& polygons,
-                                          const GeoBox& box) {
+std::vector<qltest::QldRing> polygonRings(const std::vector<Polygon>& polygons, const GeoBox& box) {
     std::vector<qltest::QldRing> rings;
     std::uint32_t group = 0;
     for (const Polygon& polygon : polygons) {

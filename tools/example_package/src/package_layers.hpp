@@ -47,7 +47,7 @@ std::vector<qltest::QldRing> polygonRings(const std::vector<Polygon>& polygons, 
 // The area centroid of a ring (its mean point when it has no area).
 ql::Point centroid(const Ring& ring);
 // A place record at a point.
-qltest::QldFeature placeAt(const std::string& name, const std::string& featureClass,
-                           double rank, ql::Point at);
+qltest::QldFeature placeAt(const std::string& name, const std::string& featureClass, double rank,
+                           ql::Point at);
 
 }  // namespace qlexample

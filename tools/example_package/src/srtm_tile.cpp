@@ -23,7 +23,8 @@ std::string archiveError(archive* a) {
 }
 
 bool endsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 }  // namespace
@@ -55,9 +56,11 @@ bool SrtmTile::height(double lon, double lat, float* metres) const {
     const double fx = gx - c;
     const double fy = gy - r;
     const auto at = [&](int row, int col) {
-        return samples[static_cast<size_t>(row) * static_cast<size_t>(size) + static_cast<size_t>(col)];
+        return samples[static_cast<size_t>(row) * static_cast<size_t>(size) +
+                       static_cast<size_t>(col)];
     };
-    const std::int16_t h00 = at(r, c), h01 = at(r, c + 1), h10 = at(r + 1, c), h11 = at(r + 1, c + 1);
+    const std::int16_t h00 = at(r, c), h01 = at(r, c + 1), h10 = at(r + 1, c),
+                       h11 = at(r + 1, c + 1);
     if (h00 == kVoid || h01 == kVoid || h10 == kVoid || h11 == kVoid) return false;
     const double north = h00 * (1.0 - fx) + h01 * fx;
     const double south = h10 * (1.0 - fx) + h11 * fx;

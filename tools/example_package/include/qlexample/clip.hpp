@@ -35,7 +35,6 @@ std::vector<ql::Point> clipRing(const std::vector<ql::Point>& ring, const GeoBox
 
 // The pieces of a line inside the box (Liang-Barsky per segment); a line that leaves the box and
 // comes back gives several pieces, each with at least two points.
-std::vector<std::vector<ql::Point>> clipLine(const std::vector<ql::Point>& line,
-                                             const GeoBox& box);
+std::vector<std::vector<ql::Point>> clipLine(const std::vector<ql::Point>& line, const GeoBox& box);
 
 }  // namespace qlexample

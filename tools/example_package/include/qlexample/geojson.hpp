@@ -42,7 +42,6 @@ struct GeoFile {
 // positions, or a position that is not finite or lies outside -180..180 / -90..90 fails with a
 // message that names the file and the feature.
 bool readGeoJson(const std::filesystem::path& path, GeoFile* out, std::string* error);
-bool parseGeoJson(std::string_view text, const std::string& name, GeoFile* out,
-                  std::string* error);
+bool parseGeoJson(std::string_view text, const std::string& name, GeoFile* out, std::string* error);
 
 }  // namespace qlexample

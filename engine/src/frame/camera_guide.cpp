@@ -95,7 +95,8 @@ std::array<double, 4> cameraGuide(const RouteData& route, double d, double w) {
         const Vec3 g{(b.x - a.x) / span, (b.y - a.y) / span, (b.z - a.z) / span};
         sums.add(s0, s1, a, g, bearing(a, b));
     }
-    sums.add(length, d + w, last, still, bearing(route.positionAt(std::max(length - 1.0, 0.0)), last));
+    sums.add(length, d + w, last, still,
+             bearing(route.positionAt(std::max(length - 1.0, 0.0)), last));
     return sums.result();
 }
 

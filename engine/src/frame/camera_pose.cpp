@@ -27,7 +27,9 @@ double eased(std::int32_t easing, double t) {
 }
 
 // Quintic smoothstep: zero speed and acceleration at both ends.
-double smoother(double t) { return t * t * t * (t * (6.0 * t - 15.0) + 10.0); }
+double smoother(double t) {
+    return t * t * t * (t * (6.0 * t - 15.0) + 10.0);
+}
 
 // The point a look-ahead length a ahead of the head, which slows into the route's end with zero
 // slope instead of stopping there abruptly.
@@ -48,8 +50,12 @@ double routeBearing(const RouteData& route) {
     return route.maxX - route.minX > route.maxY - route.minY ? 90.0 : 0.0;
 }
 
-Vec3 lerp(const Vec3& a, const Vec3& b, double t) { return a + (b - a) * t; }
-double lerp(double a, double b, double t) { return a + (b - a) * t; }
+Vec3 lerp(const Vec3& a, const Vec3& b, double t) {
+    return a + (b - a) * t;
+}
+double lerp(double a, double b, double t) {
+    return a + (b - a) * t;
+}
 
 // The distance at which the whole-frame soft maximum keeps the route head inside 72 % of the
 // half-image in both directions.
@@ -62,9 +68,8 @@ double keepHeadInFrame(const CameraPose& pose, double roll, const CameraInputs& 
     const Vec3 q = in.headPosition - pose.target;
     const double depth = dot(f, q);
     const double t = 0.72 * std::tan(in.fov / 2.0);
-    const double need =
-        std::max({std::fabs(dot(r, q)) / (in.aspect * t) - depth, std::fabs(dot(up, q)) / t - depth,
-                  1.0});
+    const double need = std::max(
+        {std::fabs(dot(r, q)) / (in.aspect * t) - depth, std::fabs(dot(up, q)) / t - depth, 1.0});
     const double db = pose.distance;
     return (std::hypot(db - need, 0.04 * db) + db + need) / 2.0;
 }
@@ -137,8 +142,7 @@ CameraPose cameraPose(const UserParams& u, const CameraInputs& in) {
         const double cx = (route.minX + route.maxX) / 2.0;
         const double cy = (route.minY + route.maxY) / 2.0;
         const Vec3 overview{cx, cy, ex * groundHeight(*in.terrain, cx, cy)};
-        const double extent =
-            std::max({route.maxX - route.minX, route.maxY - route.minY, 200.0});
+        const double extent = std::max({route.maxX - route.minX, route.maxY - route.minY, 200.0});
         const double overviewDistance = std::max(0.62 * extent / tanHalf, 1.5 * d);
         const double overviewPitch = std::max(pitch, 58.0);
         const double overviewHeading = b - 12.0;
@@ -153,9 +157,9 @@ CameraPose cameraPose(const UserParams& u, const CameraInputs& in) {
         pose.target = lerp(lerp(guide, overview, wi), arrival, wa);
         pose.heading = lerp(lerp(journeyHeading, overviewHeading, wi), arrivalHeading, wa);
         pose.pitch = lerp(lerp(pitch, overviewPitch, wi), arrivalPitch, wa);
-        pose.distance = std::exp((1.0 - wa) * ((1.0 - wi) * std::log(d) +
-                                               wi * std::log(overviewDistance)) +
-                                 wa * std::log(0.85 * d));
+        pose.distance =
+            std::exp((1.0 - wa) * ((1.0 - wi) * std::log(d) + wi * std::log(overviewDistance)) +
+                     wa * std::log(0.85 * d));
     }
 
     pose.distance = keepHeadInFrame(pose, u.camRoll, in);

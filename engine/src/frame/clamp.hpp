@@ -13,7 +13,11 @@ inline double clampHiLo(double v, double lo, double hi) {
     return std::max(std::min(v, hi), lo);
 }
 
-inline double radians(double degrees) { return degrees * (std::numbers::pi / 180.0); }
-inline double degrees(double radians) { return radians * (180.0 / std::numbers::pi); }
+inline double radians(double degrees) {
+    return degrees * (std::numbers::pi / 180.0);
+}
+inline double degrees(double radians) {
+    return radians * (180.0 / std::numbers::pi);
+}
 
 }  // namespace ql3d

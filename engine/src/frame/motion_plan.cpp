@@ -16,8 +16,8 @@ namespace {
 std::int32_t ceilSnapped(double x) {
     constexpr double top = std::numeric_limits<std::int32_t>::max();
     const double nearest = std::round(x);
-    const double k = std::fabs(x - nearest) <= 1e-9 * std::max(1.0, nearest) ? nearest
-                                                                              : std::ceil(x);
+    const double k =
+        std::fabs(x - nearest) <= 1e-9 * std::max(1.0, nearest) ? nearest : std::ceil(x);
     return static_cast<std::int32_t>(clampHiLo(k, 0.0, top));
 }
 

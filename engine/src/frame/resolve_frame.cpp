@@ -242,8 +242,8 @@ FrameSettings resolveFrame(const UserParams& u, const Scene3D& scene, const Rout
     orbitCamera(pose.target, fs.distance, pose.heading, pose.pitch, u.camRoll, eye, up);
 
     // Keep the eye above the ground nearby and above the roofs.
-    double floor = ex * (terrain.flat ? terrain.minHeight : terrain.maxAround(eye.x, eye.y, 30.0)) +
-                   20.0;
+    double floor =
+        ex * (terrain.flat ? terrain.minHeight : terrain.maxAround(eye.x, eye.y, 30.0)) + 20.0;
     if (fs.buildingsShow) {
         floor = std::max(floor, scene.cameraFloor(eye.x, eye.y, ex, fs.buildingHeightScale));
     }

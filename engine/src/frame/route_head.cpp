@@ -43,7 +43,8 @@ double routeHeadDistance(const UserParams& params, const RouteData* route) {
 
     std::vector<double> d(stations.size());
     // A NaN distance would break the sort's ordering; it counts as the start.
-    for (size_t i = 0; i < d.size(); ++i) d[i] = stations[i] > 0.0 ? std::min(stations[i], length) : 0.0;
+    for (size_t i = 0; i < d.size(); ++i)
+        d[i] = stations[i] > 0.0 ? std::min(stations[i], length) : 0.0;
     std::sort(d.begin(), d.end());
     d.front() = 0.0;
     d.back() = length;

@@ -13,6 +13,8 @@ float toLinear(float c) {
 
 }  // namespace
 
-Colour linear(Colour c) { return {toLinear(c.r), toLinear(c.g), toLinear(c.b), c.a}; }
+Colour linear(Colour c) {
+    return {toLinear(c.r), toLinear(c.g), toLinear(c.b), c.a};
+}
 
 }  // namespace ql3d

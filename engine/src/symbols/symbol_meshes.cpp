@@ -33,11 +33,11 @@ void arrow(Builder& b) {
 
 void car(Builder& b) {
     b.box({-0.6, -1.3, 0.22}, {0.6, 1.3, 0.62}, kSymbolPaint);
-    b.prism({{-0.86, 0.62}, {0.58, 0.62}, {0.24, 1.0}, {-0.66, 1.0}}, -0.53, 0.53, 1,
-            kSymbolGlass);
+    b.prism({{-0.86, 0.62}, {0.58, 0.62}, {0.24, 1.0}, {-0.66, 1.0}}, -0.53, 0.53, 1, kSymbolGlass);
     b.box({-0.5, -0.64, 1.0}, {0.5, 0.22, 1.07}, kSymbolPaint);
     for (const double x : {-0.56, 0.56}) {
-        for (const double y : {-0.82, 0.86}) b.cylinder({x, y, 0.25}, 0, 0.25, 0.2, 14, kSymbolTyre);
+        for (const double y : {-0.82, 0.86})
+            b.cylinder({x, y, 0.25}, 0, 0.25, 0.2, 14, kSymbolTyre);
     }
     b.box({-0.55, 1.29, 0.44}, {-0.29, 1.33, 0.55}, kSymbolHeadLight);
     b.box({0.29, 1.29, 0.44}, {0.55, 1.33, 0.55}, kSymbolHeadLight);
@@ -86,7 +86,9 @@ std::vector<Vec3> sidePanel(double x, double y0, double y1, double z0, double z1
 void train(Builder& b) {
     const Vec3 ref{0.0, 0.0, 0.64};
     const auto section = [](size_t i) { return trainSection(kTrainStations[i]); };
-    const auto asList = [](const std::array<Vec3, 8>& s) { return std::vector<Vec3>(s.begin(), s.end()); };
+    const auto asList = [](const std::array<Vec3, 8>& s) {
+        return std::vector<Vec3>(s.begin(), s.end());
+    };
 
     b.face(asList(section(0)), ref, kSymbolWhite);
     for (size_t i = 0; i + 1 < kTrainStations.size(); ++i) {
@@ -100,9 +102,12 @@ void train(Builder& b) {
     b.face(asList(section(kTrainStations.size() - 1)), ref, kSymbolWhite);
 
     constexpr double kCut = 0.025;
-    constexpr std::array<std::array<double, 2>, 6> kWindows{
-        {{-1.495, -1.205}, {-1.085, -0.795}, {-0.675, -0.385}, {-0.265, 0.025}, {0.145, 0.435},
-         {0.505, 0.795}}};
+    constexpr std::array<std::array<double, 2>, 6> kWindows{{{-1.495, -1.205},
+                                                             {-1.085, -0.795},
+                                                             {-0.675, -0.385},
+                                                             {-0.265, 0.025},
+                                                             {0.145, 0.435},
+                                                             {0.505, 0.795}}};
     constexpr std::array<std::array<double, 2>, 2> kDoors{{{-1.975, -1.645}, {0.87, 1.2}}};
     for (const double side : {-1.0, 1.0}) {
         // The paint stripe follows the body's width and height from station to station.
@@ -132,21 +137,23 @@ void train(Builder& b) {
                    kSymbolGlass);
             const double mid = (y0 + y1) / 2.0;
             const double x = side * 0.515;
-            b.face({{x, mid - 0.008, 0.38}, {x, mid + 0.008, 0.38}, {x, mid + 0.008, 0.9},
+            b.face({{x, mid - 0.008, 0.38},
+                    {x, mid + 0.008, 0.38},
+                    {x, mid + 0.008, 0.9},
                     {x, mid - 0.008, 0.9}},
                    ref, kSymbolGrey);
         }
     }
 
-    b.face({{-0.345, 1.74, 1.018}, {0.345, 1.74, 1.018}, {0.295, 2.07, 0.786},
-            {-0.295, 2.07, 0.786}},
-           ref, kSymbolGlass);
-    b.face({{-0.011, 1.74, 1.021}, {0.011, 1.74, 1.021}, {0.011, 2.07, 0.789},
-            {-0.011, 2.07, 0.789}},
-           ref, kSymbolWhite);
-    b.face({{-0.27, -2.305, 0.66}, {0.27, -2.305, 0.66}, {0.24, -2.305, 0.85},
-            {-0.24, -2.305, 0.85}},
-           ref, kSymbolGlass);
+    b.face(
+        {{-0.345, 1.74, 1.018}, {0.345, 1.74, 1.018}, {0.295, 2.07, 0.786}, {-0.295, 2.07, 0.786}},
+        ref, kSymbolGlass);
+    b.face(
+        {{-0.011, 1.74, 1.021}, {0.011, 1.74, 1.021}, {0.011, 2.07, 0.789}, {-0.011, 2.07, 0.789}},
+        ref, kSymbolWhite);
+    b.face(
+        {{-0.27, -2.305, 0.66}, {0.27, -2.305, 0.66}, {0.24, -2.305, 0.85}, {-0.24, -2.305, 0.85}},
+        ref, kSymbolGlass);
     // Its own centre as reference keeps the top face pointing up under the body.
     b.box({-0.35, -2.05, 0.13}, {0.35, 1.55, 0.265}, kSymbolGrey);
 }
@@ -172,8 +179,8 @@ void plane(Builder& b) {
     for (const double m : {1.0, -1.0}) {
         b.prism({{-0.2 * m, 0.38}, {-1.6 * m, -0.32}, {-1.6 * m, -0.56}, {-0.2 * m, -0.4}}, -0.05,
                 0.03, 0, kSymbolWhite);
-        b.prism({{-0.12 * m, -1.28}, {-0.66 * m, -1.6}, {-0.66 * m, -1.72}, {-0.12 * m, -1.6}},
-                0.1, 0.15, 0, kSymbolWhite);
+        b.prism({{-0.12 * m, -1.28}, {-0.66 * m, -1.6}, {-0.66 * m, -1.72}, {-0.12 * m, -1.6}}, 0.1,
+                0.15, 0, kSymbolWhite);
         b.cylinder({-0.72 * m, 0.12, -0.2}, 1, 0.13, 0.48, 12, kSymbolGrey);
     }
     b.prism({{-1.2, 0.2}, {-1.72, 0.2}, {-1.85, 0.86}, {-1.58, 0.86}}, -0.035, 0.035, 1,

@@ -75,11 +75,11 @@ TEST(CameraGuideTest, StraightRouteGivesItsOwnPointAndBearing) {
 
 TEST(CameraGuideTest, ClosedFormMatchesTheIntegral) {
     // North, east, then a climb to the south-east: bearings 0, 90 and 135.
-    const auto r = route({{0.0, 0.0, 0.0}, {0.0, 300.0, 10.0}, {250.0, 300.0, 10.0},
-                          {400.0, 150.0, 60.0}});
-    for (const auto& [d, w] : {std::pair{0.0, 100.0}, std::pair{290.0, 120.0},
-                               std::pair{400.0, 500.0}, std::pair{700.0, 80.0},
-                               std::pair{300.0, 2000.0}}) {
+    const auto r =
+        route({{0.0, 0.0, 0.0}, {0.0, 300.0, 10.0}, {250.0, 300.0, 10.0}, {400.0, 150.0, 60.0}});
+    for (const auto& [d, w] :
+         {std::pair{0.0, 100.0}, std::pair{290.0, 120.0}, std::pair{400.0, 500.0},
+          std::pair{700.0, 80.0}, std::pair{300.0, 2000.0}}) {
         const auto g = ql3d::cameraGuide(*r, d, w);
         const auto s = sampledGuide(*r, d, w);
         for (int i = 0; i < 4; ++i) EXPECT_NEAR(g[i], s[i], 1e-3) << d << " " << w << " " << i;

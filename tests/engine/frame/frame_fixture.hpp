@@ -14,8 +14,12 @@
 // Helpers for the frame tests: routes made in local metres and what a frame shows of a point.
 namespace frametest {
 
-inline double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
-inline double degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
+inline double radians(double degrees) {
+    return degrees * std::numbers::pi / 180.0;
+}
+inline double degrees(double radians) {
+    return radians * 180.0 / std::numbers::pi;
+}
 
 // A line through the points with the named stations at the given positions (the first and the
 // last station sit at the route's ends).

@@ -13,8 +13,8 @@
 #include "ql3d/route/route_builder.hpp"
 #include "ql3d/scene3d.hpp"
 #include "ql3d/user_params.hpp"
-#include "support/synthetic_package.hpp"
-#include "support/temp_dir.hpp"
+#include "qltest/synthetic_package.hpp"
+#include "qltest/temp_dir.hpp"
 
 // Every moment of an animation over a generated town and its road route resolves into a frame
 // that keeps the route head in view and moves the camera smoothly above the ground and roofs.
@@ -29,7 +29,8 @@ class GeneratedAnimationTest : public testing::Test {
         dir_ = std::make_unique<qltest::TempDir>("ql-frames");
         qltest::RouteOptions options;
         options.stations = 4;
-        const qltest::RoutePackage trip = qltest::generateRoutePackage(dir_->path() / "trip", options);
+        const qltest::RoutePackage trip =
+            qltest::generateRoutePackage(dir_->path() / "trip", options);
         auto package = std::make_shared<ql3d::Package3D>();
         std::string err;
         if (!package->load(trip.basemap.folder.string(), &err)) throw std::runtime_error(err);

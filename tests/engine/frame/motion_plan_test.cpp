@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
 #include <utility>
-#include <algorithm>
 
 #include "ql3d/frame/frame_settings.hpp"
 
@@ -38,8 +38,8 @@ TEST(MotionPlanTest, NoSpeedOrOneSampleKeepsTheShutter) {
 
 TEST(MotionPlanTest, NonFiniteSpeedCountsAsStill) {
     const ql3d::FrameSettings f = centreFrame();
-    for (const double speed : {std::numeric_limits<double>::quiet_NaN(),
-                               std::numeric_limits<double>::infinity()}) {
+    for (const double speed :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
         const ql3d::MotionPlan p = ql3d::motionPlan(0.5, 8, 1.0, speed, 25.0, f, 64);
         EXPECT_DOUBLE_EQ(p.shutter, 0.5);
         EXPECT_EQ(p.samples, 8);
@@ -56,7 +56,7 @@ TEST(MotionPlanTest, ScreenSpeedIsTheHeadsTravelOverTheGroundWidth) {
 }
 
 struct BoostCase {
-    double speed;     // metres per second at 25 fps over 1000 m of ground
+    double speed;  // metres per second at 25 fps over 1000 m of ground
     double boost;
     double shutter;
     int n;
@@ -86,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Half the boost: three times.
         BoostCase{6250.0, 0.5, 0.25, 4, 64, 0.75, 12},
         // The maximum caps the added sub-frames; more than asked is never taken away.
-        BoostCase{6250.0, 1.0, 0.25, 4, 10, 1.25, 10}, BoostCase{6250.0, 1.0, 0.25, 40, 10, 1.25, 40},
+        BoostCase{6250.0, 1.0, 0.25, 4, 10, 1.25, 10},
+        BoostCase{6250.0, 1.0, 0.25, 40, 10, 1.25, 40},
         // Half way (m = 0.135, t = 0.5): factor 1 + 4 * 0.5 = 3.
         BoostCase{3375.0, 1.0, 0.25, 4, 64, 0.75, 12}));
 

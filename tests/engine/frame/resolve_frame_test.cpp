@@ -118,8 +118,8 @@ INSTANTIATE_TEST_SUITE_P(Zooms, ZoomTest,
 
 TEST_F(ResolveFrameTest, FieldOfViewInRadians) {
     UserParams u = orbit();
-    for (const auto& [fov, expected] :
-         {std::pair{2.0, 5.0}, std::pair{5.0, 5.0}, std::pair{40.0, 40.0}, std::pair{150.0, 120.0}}) {
+    for (const auto& [fov, expected] : {std::pair{2.0, 5.0}, std::pair{5.0, 5.0},
+                                        std::pair{40.0, 40.0}, std::pair{150.0, 120.0}}) {
         u.camFov = fov;
         EXPECT_DOUBLE_EQ(resolve(u).fov, radians(expected)) << fov;
     }
@@ -271,8 +271,7 @@ TEST_F(ResolveFrameTest, ClosedShadingValues) {
     // Looking steeply down, the narrow reach.
     EXPECT_DOUBLE_EQ(f.shadowExtent, 1.4 * f.distance * std::tan(f.fov / 2.0) * 2.0 + 150.0);
     u.camZoom = 1.0;
-    EXPECT_DOUBLE_EQ(resolve(u).shadowExtent,
-                     1.4 * 500.0 * std::tan(f.fov / 2.0) * 2.0 + 150.0);
+    EXPECT_DOUBLE_EQ(resolve(u).shadowExtent, 1.4 * 500.0 * std::tan(f.fov / 2.0) * 2.0 + 150.0);
 
     const auto tiny = scenetest::TestPackage(60, 60).build();
     f = ql3d::resolveFrame(u, *tiny, nullptr, 10, 10);
@@ -428,8 +427,8 @@ TEST_F(ResolveFrameTest, MatricesOfTheCamera) {
                 EXPECT_EQ(f.viewProj.m, ql3d::multiply(f.projection, f.view).m);
 
                 // The sky ray through a pixel projects back onto that pixel.
-                for (const auto& [x, y] : {std::pair{0.0, 0.0}, std::pair{1.0, -1.0},
-                                           std::pair{-0.3, 0.8}}) {
+                for (const auto& [x, y] :
+                     {std::pair{0.0, 0.0}, std::pair{1.0, -1.0}, std::pair{-0.3, 0.8}}) {
                     const auto ray = ql3d::transformPoint(f.skyRay, {x, y, 0.0});
                     EXPECT_EQ(ray[3], 1.0);
                     const Vec3 dir{ray[0], ray[1], ray[2]};

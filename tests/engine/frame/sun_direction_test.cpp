@@ -19,9 +19,10 @@ TEST(SunFromAnglesTest, CompassAzimuthAndElevation) {
         Vec3 expected;
     };
     const double h = std::sqrt(0.5);
-    for (const Case& c : {Case{0.0, 0.0, {0.0, 1.0, 0.0}}, Case{90.0, 0.0, {1.0, 0.0, 0.0}},
-                          Case{180.0, 0.0, {0.0, -1.0, 0.0}}, Case{270.0, 45.0, {-h, 0.0, h}},
-                          Case{123.0, 90.0, {0.0, 0.0, 1.0}}, Case{45.0, -90.0, {0.0, 0.0, -1.0}}}) {
+    for (const Case& c :
+         {Case{0.0, 0.0, {0.0, 1.0, 0.0}}, Case{90.0, 0.0, {1.0, 0.0, 0.0}},
+          Case{180.0, 0.0, {0.0, -1.0, 0.0}}, Case{270.0, 45.0, {-h, 0.0, h}},
+          Case{123.0, 90.0, {0.0, 0.0, 1.0}}, Case{45.0, -90.0, {0.0, 0.0, -1.0}}}) {
         const Vec3 d = ql3d::sunFromAngles(c.azimuth, c.elevation);
         EXPECT_NEAR(d.x, c.expected.x, 1e-12) << c.azimuth << " " << c.elevation;
         EXPECT_NEAR(d.y, c.expected.y, 1e-12) << c.azimuth << " " << c.elevation;
@@ -35,7 +36,8 @@ TEST(SunFromDateTest, OverheadAtTheSubsolarPoint) {
     const ql::Point sub = ql::subsolarPoint(2026, 6, 21, 12.0);
     double elevation = 0.0;
     double azimuth = -1.0;
-    const Vec3 d = ql3d::sunFromDate(2026, 6, 21, 14.0, 2.0, sub.lon, sub.lat, &elevation, &azimuth);
+    const Vec3 d =
+        ql3d::sunFromDate(2026, 6, 21, 14.0, 2.0, sub.lon, sub.lat, &elevation, &azimuth);
     EXPECT_NEAR(elevation, 90.0, 1e-5);
     EXPECT_NEAR(d.z, 1.0, 1e-12);
     EXPECT_GE(azimuth, 0.0);

@@ -40,9 +40,10 @@ TEST(LookTest, ColoursAreOpaqueAndInRange) {
     for (std::int32_t i = 0; i < ql3d::kLookCount; ++i) {
         const ql3d::Look& l = ql3d::lookFor(i);
         for (const Colour& c :
-             {l.skyZenith, l.skyHorizon, l.ground, l.landuse, l.green, l.water, l.streetCasing,
-              l.streetMinor, l.streetMajor, l.path, l.buildingWall, l.buildingRoof, l.route,
-              l.routeCasing, l.pin, l.sunColour, l.skyColour, l.bounceColour, l.treeCrown, l.tint,
+             {l.skyZenith,    l.skyHorizon,   l.ground,       l.landuse,     l.green,
+              l.water,        l.streetCasing, l.streetMinor,  l.streetMajor, l.path,
+              l.buildingWall, l.buildingRoof, l.route,        l.routeCasing, l.pin,
+              l.sunColour,    l.skyColour,    l.bounceColour, l.treeCrown,   l.tint,
               l.rail}) {
             EXPECT_EQ(c.a, 1.0f) << l.name;
             for (const float v : {c.r, c.g, c.b}) {

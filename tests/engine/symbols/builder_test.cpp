@@ -14,8 +14,12 @@ using ql3d::Vec3;
 using ql3d::Vertex;
 using ql3d::symbols::Builder;
 
-Vec3 position(const Vertex& v) { return {v.px, v.py, v.pz}; }
-Vec3 normal(const Vertex& v) { return {v.nx, v.ny, v.nz}; }
+Vec3 position(const Vertex& v) {
+    return {v.px, v.py, v.pz};
+}
+Vec3 normal(const Vertex& v) {
+    return {v.nx, v.ny, v.nz};
+}
 
 struct Mesh {
     std::vector<Vertex> vertices;
@@ -66,7 +70,7 @@ TEST(SymbolBuilderTest, BoxHasSixOutwardFaces) {
     expectIndicesValid(m);
     expectOutward(m, {1.0, -0.5, 1.0});
     // In order: bottom, top, min y, max y, min x, max x.
-    const std::vector<Vec3> normals{{0, 0, -1}, {0, 0, 1}, {0, -1, 0},
+    const std::vector<Vec3> normals{{0, 0, -1}, {0, 0, 1},  {0, -1, 0},
                                     {0, 1, 0},  {-1, 0, 0}, {1, 0, 0}};
     for (size_t f = 0; f < 6; ++f) {
         for (size_t k = 0; k < 4; ++k) {
@@ -85,9 +89,9 @@ TEST(SymbolBuilderTest, PrismPlacesItsOutlineByAxis) {
         Vec3 first;  // where (0, 0) lands at t = a
         Vec3 centre;
     };
-    for (const Case& c : {Case{0, {0, 0, -1}, {2.0 / 3, 1.0 / 3, 0}},
-                          Case{1, {-1, 0, 0}, {0, 2.0 / 3, 1.0 / 3}},
-                          Case{2, {0, -1, 0}, {2.0 / 3, 0, 1.0 / 3}}}) {
+    for (const Case& c :
+         {Case{0, {0, 0, -1}, {2.0 / 3, 1.0 / 3, 0}}, Case{1, {-1, 0, 0}, {0, 2.0 / 3, 1.0 / 3}},
+          Case{2, {0, -1, 0}, {2.0 / 3, 0, 1.0 / 3}}}) {
         Mesh m;
         m.builder.prism(triangle, -1.0, 1.0, c.axis, 2);
         // Two caps and one quad per edge.

@@ -13,11 +13,21 @@ namespace {
 using ql3d::SymbolMeshes;
 
 // Index counts of the primitives.
-constexpr std::uint32_t face(std::uint32_t points) { return 3 * (points - 2); }
-constexpr std::uint32_t box() { return 36; }
-constexpr std::uint32_t prism(std::uint32_t points) { return 12 * points - 12; }
-constexpr std::uint32_t cylinder(std::uint32_t segments) { return 12 * segments - 12; }
-constexpr std::uint32_t sphere() { return 972; }
+constexpr std::uint32_t face(std::uint32_t points) {
+    return 3 * (points - 2);
+}
+constexpr std::uint32_t box() {
+    return 36;
+}
+constexpr std::uint32_t prism(std::uint32_t points) {
+    return 12 * points - 12;
+}
+constexpr std::uint32_t cylinder(std::uint32_t segments) {
+    return 12 * segments - 12;
+}
+constexpr std::uint32_t sphere() {
+    return 972;
+}
 
 TEST(SymbolMeshesTest, RangesFollowEachOtherWithoutGaps) {
     const SymbolMeshes& m = ql3d::symbolMeshes();
@@ -43,15 +53,16 @@ TEST(SymbolMeshesTest, EachModelIsMadeOfItsPrimitives) {
     const std::uint32_t train = 2 * face(8) + 6 * 8 * face(4) +
                                 2 * (6 * face(4) + 6 * face(8) + 2 * (3 * face(8) + face(4))) +
                                 3 * face(4) + box();
-    const std::uint32_t plane = prism(8) + 16 * face(3) + prism(4) +
-                                2 * (prism(4) + prism(4) + cylinder(12)) + prism(4);
+    const std::uint32_t plane =
+        prism(8) + 16 * face(3) + prism(4) + 2 * (prism(4) + prism(4) + cylinder(12)) + prism(4);
     const std::uint32_t pin = 12 * 3 + sphere();
     const std::vector<std::uint32_t> expected{puck, arrow, car, train, plane, pin};
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(m.ranges[i].count, expected[i]) << i;
     // Vertices: cylinders 4n, spheres 190, boxes 24, prisms 6n, faces n, the pin's cone 14.
-    const size_t vertices = (4 * 28 + 190) + 4 * 18 + (6 * 24 + 24 + 4 * 56) +
-                            (2 * 8 + 6 * 8 * 4 + 2 * (6 * 4 + 6 * 8 + 2 * (3 * 8 + 4)) + 3 * 4 + 24) +
-                            (48 + 16 * 3 + 24 + 2 * (24 + 24 + 48) + 24) + (14 + 190);
+    const size_t vertices =
+        (4 * 28 + 190) + 4 * 18 + (6 * 24 + 24 + 4 * 56) +
+        (2 * 8 + 6 * 8 * 4 + 2 * (6 * 4 + 6 * 8 + 2 * (3 * 8 + 4)) + 3 * 4 + 24) +
+        (48 + 16 * 3 + 24 + 2 * (24 + 24 + 48) + 24) + (14 + 190);
     EXPECT_EQ(m.vertices.size(), vertices);
 }
 

@@ -32,8 +32,8 @@ struct FrameSettings {
 
     Vec3 eye;
     Vec3 target;
-    double fov = 0.7;         // vertical, radians
-    double distance = 1000.0; // orbit distance before the eye is lifted over the ground
+    double fov = 0.7;          // vertical, radians
+    double distance = 1000.0;  // orbit distance before the eye is lifted over the ground
     double nearPlane = 1.0;
     double farPlane = 200000.0;
     Mat4 view;        // world to camera
@@ -78,12 +78,12 @@ struct FrameSettings {
     bool routeXray = true;
     bool routeDot = true;
     bool routePin = true;
-    Vec3 headPosition;  // z exaggerated, 1 m above the route
-    Vec3 pinPosition;   // the last route point, same z rule
-    std::int32_t routeSymbol = 0;  // GPS dot, arrow, car, train, plane
-    double symbolSize = 16.0;      // radius in pixels
+    Vec3 headPosition;                              // z exaggerated, 1 m above the route
+    Vec3 pinPosition;                               // the last route point, same z rule
+    std::int32_t routeSymbol = 0;                   // GPS dot, arrow, car, train, plane
+    double symbolSize = 16.0;                       // radius in pixels
     std::array<double, 2> headScreenDir{0.0, 1.0};  // unit, in pixels
-    Vec3 headDirection{0.0, 1.0, 0.0};             // unit, z exaggerated
+    Vec3 headDirection{0.0, 1.0, 0.0};              // unit, z exaggerated
     bool cullChunks = true;
 
     std::vector<Label> labels;

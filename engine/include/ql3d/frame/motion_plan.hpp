@@ -8,9 +8,9 @@ struct FrameSettings;
 
 // How one frame is blurred: the shutter and how many sub-frames sample it.
 struct MotionPlan {
-    double shutter = 0.0;       // fraction of a frame, at most 2
-    std::int32_t samples = 1;   // sub-frames to render
-    double screenSpeed = 0.0;   // head travel per frame / visible ground width; 0 when unknown
+    double shutter = 0.0;      // fraction of a frame, at most 2
+    std::int32_t samples = 1;  // sub-frames to render
+    double screenSpeed = 0.0;  // head travel per frame / visible ground width; 0 when unknown
 };
 
 // Lengthens the shutter, up to five times and never beyond two frames, when the route head moves

@@ -32,8 +32,7 @@ class Builder {
 
     // The outline extruded from a to b: axis 0 places (p, q) as (x, y) along z, axis 1 as
     // (y, z) along x, axis 2 as (x, z) along y.
-    void prism(const std::vector<P2d>& polygon, double a, double b, int axis,
-               std::uint32_t colour);
+    void prism(const std::vector<P2d>& polygon, double a, double b, int axis, std::uint32_t colour);
 
     // A closed cylinder along x (axis 0), y (axis 1) or z (axis 2), smooth sides, flat caps.
     void cylinder(const Vec3& centre, int axis, double radius, double length, int segments,

@@ -57,8 +57,8 @@ double lerp(double a, double b, double t) {
     return a + (b - a) * t;
 }
 
-// The distance at which the whole-frame soft maximum keeps the route head inside 72 % of the
-// half-image in both directions.
+// The pose's distance, or more where the route head would leave the inner 72 % of the image: a
+// soft maximum of the two, so the camera pulls back without a kink.
 double keepHeadInFrame(const CameraPose& pose, double roll, const CameraInputs& in) {
     Vec3 eye;
     Vec3 up;

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "engine/frame/frame_fixture.hpp"
-#include "engine/scene/scene_fixture.hpp"
 #include "ql3d/frame/resolve_frame.hpp"
 #include "ql3d/user_params.hpp"
 
@@ -20,9 +19,6 @@ using ql3d::UserParams;
 
 class CameraModesTest : public testing::Test {
   protected:
-    static void SetUpTestSuite() { flat_ = scenetest::TestPackage(4000, 4000).build(); }
-    static void TearDownTestSuite() { flat_.reset(); }
-
     static UserParams camera(int mode, double progress) {
         UserParams u;
         u.cameraMode = mode;
@@ -36,7 +32,7 @@ class CameraModesTest : public testing::Test {
     }
 
     static FrameSettings resolve(const UserParams& u, const ql3d::RouteData& r) {
-        return ql3d::resolveFrame(u, *flat_, &r, 1920, 1080);
+        return ql3d::resolveFrame(u, frametest::flatScene(), &r, 1920, 1080);
     }
 
     static void expectHeadInFrame(const FrameSettings& f) {
@@ -52,11 +48,7 @@ class CameraModesTest : public testing::Test {
         for (int i = 0; i <= 20; ++i) points.push_back({-1000.0 + 100.0 * i, 0.0, 0.0});
         return frametest::route(points);
     }
-
-    static std::shared_ptr<const ql3d::Scene3D> flat_;
 };
-
-std::shared_ptr<const ql3d::Scene3D> CameraModesTest::flat_;
 
 TEST_F(CameraModesTest, FollowLooksAlongTheRouteAheadOfTheHead) {
     const auto r = eastward();

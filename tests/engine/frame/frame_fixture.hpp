@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/scene/scene_fixture.hpp"
 #include "ql3d/frame/frame_settings.hpp"
 #include "ql3d/route/route_data.hpp"
 #include "ql3d/vec3_ops.hpp"
@@ -27,6 +28,13 @@ inline std::shared_ptr<const ql3d::RouteData> route(std::vector<ql3d::Vec3> poin
                                                     std::vector<std::string> names = {},
                                                     std::vector<ql3d::P2> positions = {}) {
     return ql3d::RouteData::fromLocal(std::move(points), std::move(names), positions);
+}
+
+// A flat package 8 km across at 0 m, built on first use.
+inline const ql3d::Scene3D& flatScene() {
+    static const std::shared_ptr<const ql3d::Scene3D> scene =
+        scenetest::TestPackage(4000, 4000).build();
+    return *scene;
 }
 
 // Normalised device coordinates (x, y, depth) of a point, and its clip w.

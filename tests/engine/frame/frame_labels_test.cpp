@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "engine/frame/frame_fixture.hpp"
-#include "engine/scene/scene_fixture.hpp"
 #include "ql3d/frame/resolve_frame.hpp"
 #include "ql3d/user_params.hpp"
 
@@ -18,9 +17,6 @@ using ql3d::UserParams;
 
 class FrameLabelsTest : public testing::Test {
   protected:
-    static void SetUpTestSuite() { flat_ = scenetest::TestPackage(4000, 4000).build(); }
-    static void TearDownTestSuite() { flat_.reset(); }
-
     // Straight down on a 1000 m route north through the origin, stations at its ends and in
     // its middle; the whole route in view.
     static UserParams above(double progress) {
@@ -42,13 +38,9 @@ class FrameLabelsTest : public testing::Test {
     }
 
     static FrameSettings resolve(const UserParams& u, const ql3d::RouteData& r) {
-        return ql3d::resolveFrame(u, *flat_, &r, 1920, 1080);
+        return ql3d::resolveFrame(u, frametest::flatScene(), &r, 1920, 1080);
     }
-
-    static std::shared_ptr<const ql3d::Scene3D> flat_;
 };
-
-std::shared_ptr<const ql3d::Scene3D> FrameLabelsTest::flat_;
 
 TEST_F(FrameLabelsTest, AllStationsOnceTheHeadHasArrived) {
     const auto r = northward();
@@ -107,7 +99,8 @@ TEST_F(FrameLabelsTest, NoLabelsWhenSwitchedOffOrWithoutARoute) {
     u = above(1.0);
     u.routeShow = false;
     EXPECT_TRUE(resolve(u, *r).labels.empty());
-    EXPECT_TRUE(ql3d::resolveFrame(above(1.0), *flat_, nullptr, 100, 100).labels.empty());
+    EXPECT_TRUE(
+        ql3d::resolveFrame(above(1.0), frametest::flatScene(), nullptr, 100, 100).labels.empty());
 }
 
 TEST_F(FrameLabelsTest, OffScreenAndEmptyLabelsAreLeftOut) {

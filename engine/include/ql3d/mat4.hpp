@@ -7,7 +7,7 @@
 namespace ql3d {
 
 // A 4 x 4 transform in column-major order: m[4 * c + r] is row r of column c. Points are
-// column vectors, so a * b applies b first.
+// column vectors, so multiply(a, b) applies b first.
 struct Mat4 {
     std::array<double, 16> m{1.0, 0.0, 0.0, 0.0,  //
                              0.0, 1.0, 0.0, 0.0,  //

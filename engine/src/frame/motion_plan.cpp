@@ -27,7 +27,6 @@ MotionPlan motionPlan(double shutter, std::int32_t n, double boost, double speed
                       const FrameSettings& centre, std::int32_t maxSamples) {
     MotionPlan plan;
     const double open = clampHiLo(shutter, 0.0, 1.0);
-    plan.shutter = open;
     plan.samples = std::max(n, 1);
     if (!std::isfinite(speed)) speed = 0.0;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "grid_index.hpp"
 #include "ql3d/clip_convex.hpp"
@@ -102,39 +103,47 @@ void SceneBuilder::drapeTriangle(const P2& a, const P2& b, const P2& c) {
     const std::int64_t j1 = clampToIndex(std::trunc((maxY - t.originY) / t.cellY), 0, lastRow);
 
     drapeTriangle_.assign({a, b, c});
+    // (x - x0) / cellX - (y - y0) / cellY >= 0 keeps the south-east half.
+    const double da = 1.0 / t.cellX;
+    const double db = -1.0 / t.cellY;
     for (std::int64_t i = i0; i <= i1; ++i) {
         const double x0 = t.originX + t.cellX * static_cast<double>(i);
         const double x1 = t.originX + t.cellX * static_cast<double>(i + 1);
-        drapeStrip_ = drapeTriangle_;
+        const std::vector<P2>* strip = &drapeTriangle_;
         if (i > 0) {
-            clipConvex(drapeStrip_, 1.0, 0.0, -x0, drapeTemp_);
-            drapeStrip_.swap(drapeTemp_);
+            clipConvex(*strip, 1.0, 0.0, -x0, drapeTemp_);
+            strip = &drapeTemp_;
         }
         if (i < lastCol) {
-            clipConvex(drapeStrip_, -1.0, 0.0, x1, drapeTemp_);
-            drapeStrip_.swap(drapeTemp_);
+            clipConvex(*strip, -1.0, 0.0, x1, drapeStrip_);
+            strip = &drapeStrip_;
         }
-        if (drapeStrip_.size() < 3) continue;
+        if (strip->size() < 3) continue;
+        // A cell wholly beyond the strip's extent clips it to nothing; it is not clipped at all.
+        double stripMinY = std::numeric_limits<double>::infinity();
+        double stripMaxY = -std::numeric_limits<double>::infinity();
+        for (const P2& p : *strip) {
+            if (p.y < stripMinY) stripMinY = p.y;
+            if (p.y > stripMaxY) stripMaxY = p.y;
+        }
         for (std::int64_t j = j0; j <= j1; ++j) {
             const double y0 = t.originY + t.cellY * static_cast<double>(j);
             const double y1 = t.originY + t.cellY * static_cast<double>(j + 1);
-            drapeCell_ = drapeStrip_;
+            if ((j < lastRow && y1 < stripMinY) || (j > 0 && y0 > stripMaxY)) continue;
+            const std::vector<P2>* cell = strip;
             if (j > 0) {
-                clipConvex(drapeCell_, 0.0, 1.0, -y0, drapeTemp_);
-                drapeCell_.swap(drapeTemp_);
+                clipConvex(*cell, 0.0, 1.0, -y0, drapeCell_);
+                cell = &drapeCell_;
             }
             if (j < lastRow) {
-                clipConvex(drapeCell_, 0.0, -1.0, y1, drapeTemp_);
-                drapeCell_.swap(drapeTemp_);
+                clipConvex(*cell, 0.0, -1.0, y1, cell == strip ? drapeCell_ : drapeSpare_);
+                cell = cell == strip ? &drapeCell_ : &drapeSpare_;
             }
-            if (drapeCell_.size() < 3) continue;
-            // (x - x0) / cellX - (y - y0) / cellY >= 0 keeps the south-east half.
-            const double da = 1.0 / t.cellX;
-            const double db = -1.0 / t.cellY;
+            if (cell->size() < 3) continue;
             const double dc = y0 / t.cellY - x0 / t.cellX;
-            clipConvex(drapeCell_, da, db, dc, drapeHalf_);
+            clipConvex(*cell, da, db, dc, drapeHalf_);
             if (drapeHalf_.size() >= 3) emitFan(drapeHalf_);
-            clipConvex(drapeCell_, -da, -db, -dc, drapeHalf_);
+            clipConvex(*cell, -da, -db, -dc, drapeHalf_);
             if (drapeHalf_.size() >= 3) emitFan(drapeHalf_);
         }
     }

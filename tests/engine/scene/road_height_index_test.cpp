@@ -32,11 +32,12 @@ TEST(RoadHeightIndex, DirectionBeatsDistance) {
 }
 
 TEST(RoadHeightIndex, OnlySamplesWithin45DegreesOfTheQueryCount) {
-    // A single sample 1 m away, its line turned from the query direction by each angle.
+    // A single sample 1 m away, its line turned from the query direction by each angle; a
+    // line running the other way aligns as well.
     const struct {
         double degrees;
         bool counts;
-    } cases[] = {{0, true}, {44, true}, {46, false}, {90, false}, {136, false}, {180, true}};
+    } cases[] = {{0, true}, {44, true}, {46, false}, {90, false}, {134, false}, {136, true}, {180, true}};
     for (const auto& c : cases) {
         const double r = c.degrees * 3.14159265358979323846 / 180.0;
         RoadHeightIndex index;

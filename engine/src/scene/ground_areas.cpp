@@ -150,7 +150,7 @@ void SceneBuilder::drapeTriangle(const P2& a, const P2& b, const P2& c) {
 }
 
 // A convex piece on one mesh triangle as a fan, its points lifted onto the mesh and given the
-// terrain normal interpolated over the cell.
+// terrain normal interpolated over the cell. Called only for a meshable grid.
 void SceneBuilder::emitFan(const std::vector<P2>& points) {
     const Terrain& t = *terrain;
     const std::size_t n = points.size();
@@ -159,9 +159,10 @@ void SceneBuilder::emitFan(const std::vector<P2>& points) {
     const bool haveNormals = normals.size() == sampleCount(t);
     const std::size_t cols = static_cast<std::size_t>(t.cols);
     for (const P2& p : points) {
+        // One cell lookup serves the height and the normal.
+        const CellPosition cp = cellPosition(t, p.x, p.y);
         Vec3 nrm{0.0, 0.0, 1.0};
         if (haveNormals) {
-            const CellPosition cp = cellPosition(t, p.x, p.y);
             const Vec3& n00 = normals[cp.j * cols + cp.i];
             const Vec3& n10 = normals[cp.j * cols + cp.i + 1];
             const Vec3& n01 = normals[(cp.j + 1) * cols + cp.i];
@@ -177,9 +178,9 @@ void SceneBuilder::emitFan(const std::vector<P2>& points) {
             if (len > 1e-300) nrm = {m.x / len, m.y / len, m.z / len};
         }
         scene->vertices.push_back(Vertex{static_cast<float>(p.x), static_cast<float>(p.y),
-                                         t.heightOnMesh(p.x, p.y), static_cast<float>(nrm.x),
-                                         static_cast<float>(nrm.y), static_cast<float>(nrm.z), 0.0f,
-                                         0.0f});
+                                         t.heightInCell(cp.i, cp.j, cp.fx, cp.fy),
+                                         static_cast<float>(nrm.x), static_cast<float>(nrm.y),
+                                         static_cast<float>(nrm.z), 0.0f, 0.0f});
     }
     for (std::uint32_t k = 2; k < n; ++k) tri(first, first + k - 1, first + k);
 }

@@ -107,8 +107,8 @@ int main(int argc, char** argv) {
         std::memcpy(indices.get(), scene->indices.data(), indexBytes);
         writeSeconds.push_back(secondsSince(start));
         // Keeps the copies from being optimised away.
-        if (vertices[vertexBytes / 2] != reinterpret_cast<const unsigned char*>(
-                                             scene->vertices.data())[vertexBytes / 2]) {
+        if (vertices[vertexBytes / 2] !=
+            reinterpret_cast<const unsigned char*>(scene->vertices.data())[vertexBytes / 2]) {
             return 1;
         }
     }
@@ -120,8 +120,9 @@ int main(int argc, char** argv) {
                 static_cast<double>(scene->triangleCount) / build / 1e6);
     std::printf("median write of the same bytes into fresh memory: %.1f ms\n", write * 1000.0);
     std::printf("build / fresh write: %.2f\n", build / write);
-    std::printf("scene vertex and index bytes: %.1f MiB; build peak beyond the package: %.1f MiB "
-                "(%.2f x)\n",
-                sceneMiB, buildPeak, buildPeak / sceneMiB);
+    std::printf(
+        "scene vertex and index bytes: %.1f MiB; build peak beyond the package: %.1f MiB "
+        "(%.2f x)\n",
+        sceneMiB, buildPeak, buildPeak / sceneMiB);
     return 0;
 }

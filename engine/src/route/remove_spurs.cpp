@@ -38,12 +38,12 @@ bool isSpikeTip(const P2& q, const P2& t, const P2& next, double maxLeg, double 
 // neighbour, and that point is tested again only once the new neighbour is known to stay: when
 // the arrival after it leaves it in place, or when it is the last point. A spike that retraces
 // several road nodes is thus cut back one node per arrival (a cascade), and a corner is not
-// judged by a neighbour that the arrival after it cuts. A cascade is measured by how much shorter it makes the
-// line, which is twice the depth of an out-and-back excursion; a tip is charged with its own
-// leg below and the line above it as it ran before the cascade, so spikes cut at the same node
-// by an earlier cascade do not count. When that passes 2 * maxLeg the cascade is undone and its
-// points are protected from later cuts. Every point is kept, removed or restored at most once
-// more, so the work stays linear apart from sorting what a refused cascade puts back.
+// judged by a neighbour that the arrival after it cuts. A cascade is measured by how much
+// shorter it makes the line, which is twice the depth of an out-and-back excursion; a tip is
+// charged with its own leg below and the line above it as it ran before the cascade, so spikes cut
+// at the same node by an earlier cascade do not count. When that passes 2 * maxLeg the cascade is
+// undone and its points are protected from later cuts. Every point is kept, removed or restored at
+// most once more, so the work stays linear apart from sorting what a refused cascade puts back.
 void removeSpurs(std::vector<P2>* points, double maxLeg, double angleDegrees) {
     if (points == nullptr || points->size() < 3) return;
     const std::vector<P2>& p = *points;

@@ -61,8 +61,8 @@ class ChunkSlots {
         return *slot;
     }
 
-    std::vector<std::uint64_t> keys;    // per slot
-    std::vector<std::uint32_t> sizes;   // triangles per slot
+    std::vector<std::uint64_t> keys;   // per slot
+    std::vector<std::uint32_t> sizes;  // triangles per slot
 
   private:
     std::int64_t reach_;

@@ -59,7 +59,8 @@ float Terrain::heightOnMesh(double x, double y) const {
 float Terrain::heightInCell(std::size_t col, std::size_t row, double fx, double fy) const {
     const std::size_t south = row * std::size_t(cols) + col;
     const std::size_t north = south + std::size_t(cols);
-    return meshHeight({fx, fy, heights[south], heights[south + 1], heights[north], heights[north + 1]});
+    return meshHeight(
+        {fx, fy, heights[south], heights[south + 1], heights[north], heights[north + 1]});
 }
 
 float Terrain::heightBilinear(double x, double y) const {

@@ -102,8 +102,8 @@ std::vector<P2> byTheRule(std::vector<P2> line, double maxLeg, double angleDegre
             const double wy = line[i + 1].y - line[i].y;
             const double u = std::hypot(ux, uy);
             const double w = std::hypot(wx, wy);
-            if (u < 1e-6 || (w > 1e-6 && std::min(u, w) < maxLeg &&
-                             (ux * wx + uy * wy) / (u * w) < c)) {
+            if (u < 1e-6 ||
+                (w > 1e-6 && std::min(u, w) < maxLeg && (ux * wx + uy * wy) / (u * w) < c)) {
                 removed = true;
                 continue;
             }
@@ -162,9 +162,9 @@ TEST(RemoveSpursTest, KeepsEveryPointTheRuleKeepsOnRandomLines) {
         if (points.size() < 3) continue;
         const std::vector<P2> expected = byTheRule(points, 30.0, 120.0);
         const std::vector<P2> actual = cleaned(points);
-        ASSERT_TRUE(isSubsequence(expected, actual)) << "line " << line << ": " << text(points)
-                                                     << " keeps " << text(actual)
-                                                     << ", the rule " << text(expected);
+        ASSERT_TRUE(isSubsequence(expected, actual))
+            << "line " << line << ": " << text(points) << " keeps " << text(actual) << ", the rule "
+            << text(expected);
     }
 }
 

@@ -31,7 +31,8 @@ class RouteUnderBridge : public testing::TestWithParam<BridgeCase> {
     void SetUp() override {
         scenetest::TestPackage package(200.0, 200.0);
         if (GetParam().valley) {
-            package.terrain(41, 41, [](double x, double) { return static_cast<float>(0.25 * std::fabs(x)); });
+            package.terrain(
+                41, 41, [](double x, double) { return static_cast<float>(0.25 * std::fabs(x)); });
         }
         const std::vector<ql::Point> street{at(0, -190), at(0, 190)};
         const std::vector<ql::Point> bridge{at(-150, 0), at(150, 0)};

@@ -37,7 +37,8 @@ TEST(RoadHeightIndex, OnlySamplesWithin45DegreesOfTheQueryCount) {
     const struct {
         double degrees;
         bool counts;
-    } cases[] = {{0, true}, {44, true}, {46, false}, {90, false}, {134, false}, {136, true}, {180, true}};
+    } cases[] = {{0, true},    {44, true},  {46, false}, {90, false},
+                 {134, false}, {136, true}, {180, true}};
     for (const auto& c : cases) {
         const double r = c.degrees * 3.14159265358979323846 / 180.0;
         RoadHeightIndex index;

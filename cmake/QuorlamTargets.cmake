@@ -18,6 +18,17 @@ if(QL_SANITIZE)
   target_link_options(ql_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 endif()
 
+# Fuzz builds instrument every library for libFuzzer; the targets themselves add its main.
+if(QL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "QL_FUZZ needs clang (CXX=clang++)")
+  endif()
+  target_compile_options(ql_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow -fno-sanitize-recover=all
+    -fno-omit-frame-pointer)
+  target_link_options(ql_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
+endif()
+
 # ql_add_library(<name> [DEPS <targets>...]): a static library from src/*.cpp of the
 # current folder with its public headers in include/.
 function(ql_add_library name)

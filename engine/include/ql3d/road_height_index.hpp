@@ -26,7 +26,8 @@ struct RoadHeightIndex {
     void add(double x, double y, double z, double dx, double dy);
 
     // The deck height of the sample within radius that runs most nearly along (dirX, dirY),
-    // nearer samples winning among equally aligned ones. False when no sample lies within radius.
+    // nearer samples winning among equally aligned ones. Samples whose line crosses that
+    // direction at more than 45 degrees do not count. False when no sample counts.
     bool query(double x, double y, double dirX, double dirY, double radius, double& z) const;
 };
 

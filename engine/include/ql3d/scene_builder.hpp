@@ -124,7 +124,7 @@ struct SceneBuilder {
 
     Layer layer_ = Layer::Base;
     // Scratch of drapeTriangle.
-    std::vector<P2> drapeTriangle_, drapeStrip_, drapeCell_, drapeHalf_, drapeTemp_;
+    std::vector<P2> drapeTriangle_, drapeStrip_, drapeCell_, drapeSpare_, drapeHalf_, drapeTemp_;
 };
 
 }  // namespace ql3d

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -52,6 +53,9 @@ struct Terrain {
 
     // The height the terrain mesh shows at local (x, y); outside the grid the edge is extended.
     float heightOnMesh(double x, double y) const;
+    // The same height for a point at fraction (fx, fy) of cell (col, row), for callers that
+    // found the cell themselves; the grid must be usable and the cell inside it.
+    float heightInCell(std::size_t col, std::size_t row, double fx, double fy) const;
     float heightBilinear(double x, double y) const;
 
     // The highest sample in the square window of samples around the sample nearest to (x, y).

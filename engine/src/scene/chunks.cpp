@@ -13,14 +13,63 @@ namespace {
 
 constexpr std::int64_t kKeyBias = std::int64_t{1} << 20;
 
+// The cell of a point along one axis, clamped to +-2^20 so that stray vertices cannot overflow
+// the key.
+std::int64_t chunkCell(double v, double edge) {
+    return clampToIndex(std::floor(v / edge), -kKeyBias, kKeyBias - 1);
+}
+
 // key = (row + 2^20) * 2^32 + (column + 2^20): rows south to north, columns west to east.
-// Cells are clamped to +-2^20 so that stray vertices cannot overflow the key.
-std::uint64_t chunkKey(double cx, double cy, double edge) {
-    const std::int64_t col = clampToIndex(std::floor(cx / edge), -kKeyBias, kKeyBias - 1);
-    const std::int64_t row = clampToIndex(std::floor(cy / edge), -kKeyBias, kKeyBias - 1);
+std::uint64_t chunkKey(std::int64_t col, std::int64_t row) {
     return static_cast<std::uint64_t>(row + kKeyBias) * (std::uint64_t{1} << 32) +
            static_cast<std::uint64_t>(col + kKeyBias);
 }
+
+constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
+
+// The slot of each chunk cell of a layer, numbered in order of first appearance. The cells over
+// the package sit in a direct grid; the rare cell beyond it (a stray vertex) goes to a map.
+class ChunkSlots {
+  public:
+    ChunkSlots(double maxHalf, double edge)
+        : reach_(clampToIndex(std::ceil(maxHalf / edge), 0, 64) + 2),
+          side_(static_cast<std::size_t>(2 * reach_)),
+          grid_(side_ * side_, kNoSlot) {}
+
+    void clear() {
+        std::fill(grid_.begin(), grid_.end(), kNoSlot);
+        beyond_.clear();
+        keys.clear();
+        sizes.clear();
+    }
+
+    // The slot of the cell, counting the triangle in it.
+    std::uint32_t add(std::int64_t col, std::int64_t row) {
+        std::uint32_t* slot = nullptr;
+        if (col >= -reach_ && col < reach_ && row >= -reach_ && row < reach_) {
+            slot = &grid_[static_cast<std::size_t>(row + reach_) * side_ +
+                          static_cast<std::size_t>(col + reach_)];
+        } else {
+            slot = &beyond_.try_emplace(chunkKey(col, row), kNoSlot).first->second;
+        }
+        if (*slot == kNoSlot) {
+            *slot = static_cast<std::uint32_t>(keys.size());
+            keys.push_back(chunkKey(col, row));
+            sizes.push_back(0);
+        }
+        sizes[*slot] += 1;
+        return *slot;
+    }
+
+    std::vector<std::uint64_t> keys;   // per slot
+    std::vector<std::uint32_t> sizes;  // triangles per slot
+
+  private:
+    std::int64_t reach_;
+    std::size_t side_;
+    std::vector<std::uint32_t> grid_;
+    std::unordered_map<std::uint64_t, std::uint32_t> beyond_;
+};
 
 Chunk chunkOf(const std::vector<Vertex>& vertices, const std::uint32_t* indices,
               std::uint32_t firstIndex, std::uint32_t count, bool withTop) {
@@ -47,6 +96,7 @@ Chunk chunkOf(const std::vector<Vertex>& vertices, const std::uint32_t* indices,
 void Scene3D::buildChunks() {
     const double maxHalf = package ? std::max(package->halfX, package->halfY) : 0.0;
     const double edge = std::max(2.0 * maxHalf / 24.0, 400.0);
+    ChunkSlots slots(maxHalf, edge);
     std::vector<std::uint32_t> slotOf;
     std::vector<std::uint32_t> sorted;
     for (std::size_t l = 0; l < kLayerCount; ++l) {
@@ -57,24 +107,17 @@ void Scene3D::buildChunks() {
         std::uint32_t* tri = indices.data() + range.first;
 
         // Distinct cells in order of first appearance, and each triangle's cell.
-        std::unordered_map<std::uint64_t, std::uint32_t> slots;
-        std::vector<std::uint64_t> keys;
-        std::vector<std::uint32_t> sizes;
-        slotOf.resize(triangles);
+        slots.clear();
+        const std::vector<std::uint64_t>& keys = slots.keys;
+        const std::vector<std::uint32_t>& sizes = slots.sizes;
+        if (slotOf.size() < triangles) slotOf.resize(triangles);
         for (std::size_t t = 0; t < triangles; ++t) {
             const Vertex& a = vertices[tri[3 * t]];
             const Vertex& b = vertices[tri[3 * t + 1]];
             const Vertex& c = vertices[tri[3 * t + 2]];
             const double cx = (static_cast<double>(a.px) + b.px + c.px) / 3.0;
             const double cy = (static_cast<double>(a.py) + b.py + c.py) / 3.0;
-            const std::uint64_t key = chunkKey(cx, cy, edge);
-            auto [it, added] = slots.try_emplace(key, static_cast<std::uint32_t>(keys.size()));
-            if (added) {
-                keys.push_back(key);
-                sizes.push_back(0);
-            }
-            slotOf[t] = it->second;
-            sizes[it->second] += 1;
+            slotOf[t] = slots.add(chunkCell(cx, edge), chunkCell(cy, edge));
         }
 
         // Start of each cell's run, cells in key order.
@@ -89,7 +132,7 @@ void Scene3D::buildChunks() {
             next += sizes[s];
         }
 
-        sorted.resize(std::size_t{range.count});
+        if (sorted.size() < range.count) sorted.resize(std::size_t{range.count});
         std::vector<std::uint32_t> fill = start;
         for (std::size_t t = 0; t < triangles; ++t) {
             const std::size_t to = 3 * std::size_t{fill[slotOf[t]]++};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "grid_index.hpp"
 #include "ql3d/clip_convex.hpp"
@@ -102,46 +103,54 @@ void SceneBuilder::drapeTriangle(const P2& a, const P2& b, const P2& c) {
     const std::int64_t j1 = clampToIndex(std::trunc((maxY - t.originY) / t.cellY), 0, lastRow);
 
     drapeTriangle_.assign({a, b, c});
+    // (x - x0) / cellX - (y - y0) / cellY >= 0 keeps the south-east half.
+    const double da = 1.0 / t.cellX;
+    const double db = -1.0 / t.cellY;
     for (std::int64_t i = i0; i <= i1; ++i) {
         const double x0 = t.originX + t.cellX * static_cast<double>(i);
         const double x1 = t.originX + t.cellX * static_cast<double>(i + 1);
-        drapeStrip_ = drapeTriangle_;
+        const std::vector<P2>* strip = &drapeTriangle_;
         if (i > 0) {
-            clipConvex(drapeStrip_, 1.0, 0.0, -x0, drapeTemp_);
-            drapeStrip_.swap(drapeTemp_);
+            clipConvex(*strip, 1.0, 0.0, -x0, drapeTemp_);
+            strip = &drapeTemp_;
         }
         if (i < lastCol) {
-            clipConvex(drapeStrip_, -1.0, 0.0, x1, drapeTemp_);
-            drapeStrip_.swap(drapeTemp_);
+            clipConvex(*strip, -1.0, 0.0, x1, drapeStrip_);
+            strip = &drapeStrip_;
         }
-        if (drapeStrip_.size() < 3) continue;
+        if (strip->size() < 3) continue;
+        // A cell wholly beyond the strip's extent clips it to nothing; it is not clipped at all.
+        double stripMinY = std::numeric_limits<double>::infinity();
+        double stripMaxY = -std::numeric_limits<double>::infinity();
+        for (const P2& p : *strip) {
+            if (p.y < stripMinY) stripMinY = p.y;
+            if (p.y > stripMaxY) stripMaxY = p.y;
+        }
         for (std::int64_t j = j0; j <= j1; ++j) {
             const double y0 = t.originY + t.cellY * static_cast<double>(j);
             const double y1 = t.originY + t.cellY * static_cast<double>(j + 1);
-            drapeCell_ = drapeStrip_;
+            if ((j < lastRow && y1 < stripMinY) || (j > 0 && y0 > stripMaxY)) continue;
+            const std::vector<P2>* cell = strip;
             if (j > 0) {
-                clipConvex(drapeCell_, 0.0, 1.0, -y0, drapeTemp_);
-                drapeCell_.swap(drapeTemp_);
+                clipConvex(*cell, 0.0, 1.0, -y0, drapeCell_);
+                cell = &drapeCell_;
             }
             if (j < lastRow) {
-                clipConvex(drapeCell_, 0.0, -1.0, y1, drapeTemp_);
-                drapeCell_.swap(drapeTemp_);
+                clipConvex(*cell, 0.0, -1.0, y1, cell == strip ? drapeCell_ : drapeSpare_);
+                cell = cell == strip ? &drapeCell_ : &drapeSpare_;
             }
-            if (drapeCell_.size() < 3) continue;
-            // (x - x0) / cellX - (y - y0) / cellY >= 0 keeps the south-east half.
-            const double da = 1.0 / t.cellX;
-            const double db = -1.0 / t.cellY;
+            if (cell->size() < 3) continue;
             const double dc = y0 / t.cellY - x0 / t.cellX;
-            clipConvex(drapeCell_, da, db, dc, drapeHalf_);
+            clipConvex(*cell, da, db, dc, drapeHalf_);
             if (drapeHalf_.size() >= 3) emitFan(drapeHalf_);
-            clipConvex(drapeCell_, -da, -db, -dc, drapeHalf_);
+            clipConvex(*cell, -da, -db, -dc, drapeHalf_);
             if (drapeHalf_.size() >= 3) emitFan(drapeHalf_);
         }
     }
 }
 
 // A convex piece on one mesh triangle as a fan, its points lifted onto the mesh and given the
-// terrain normal interpolated over the cell.
+// terrain normal interpolated over the cell. Called only for a meshable grid.
 void SceneBuilder::emitFan(const std::vector<P2>& points) {
     const Terrain& t = *terrain;
     const std::size_t n = points.size();
@@ -150,9 +159,10 @@ void SceneBuilder::emitFan(const std::vector<P2>& points) {
     const bool haveNormals = normals.size() == sampleCount(t);
     const std::size_t cols = static_cast<std::size_t>(t.cols);
     for (const P2& p : points) {
+        // One cell lookup serves the height and the normal.
+        const CellPosition cp = cellPosition(t, p.x, p.y);
         Vec3 nrm{0.0, 0.0, 1.0};
         if (haveNormals) {
-            const CellPosition cp = cellPosition(t, p.x, p.y);
             const Vec3& n00 = normals[cp.j * cols + cp.i];
             const Vec3& n10 = normals[cp.j * cols + cp.i + 1];
             const Vec3& n01 = normals[(cp.j + 1) * cols + cp.i];
@@ -168,9 +178,9 @@ void SceneBuilder::emitFan(const std::vector<P2>& points) {
             if (len > 1e-300) nrm = {m.x / len, m.y / len, m.z / len};
         }
         scene->vertices.push_back(Vertex{static_cast<float>(p.x), static_cast<float>(p.y),
-                                         t.heightOnMesh(p.x, p.y), static_cast<float>(nrm.x),
-                                         static_cast<float>(nrm.y), static_cast<float>(nrm.z), 0.0f,
-                                         0.0f});
+                                         t.heightInCell(cp.i, cp.j, cp.fx, cp.fy),
+                                         static_cast<float>(nrm.x), static_cast<float>(nrm.y),
+                                         static_cast<float>(nrm.z), 0.0f, 0.0f});
     }
     for (std::uint32_t k = 2; k < n; ++k) tri(first, first + k - 1, first + k);
 }

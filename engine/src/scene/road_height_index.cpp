@@ -11,6 +11,9 @@ namespace ql3d {
 namespace {
 
 constexpr double kCellSize = 8.0;
+// A sample counts only when its line runs within 45 degrees of the query direction: a street
+// crossing the route, such as a bridge above it, must not lend it its height.
+constexpr double kMinAlignment = 0.7071;
 constexpr std::int64_t kCellMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kCellMax = std::numeric_limits<std::int32_t>::max();
 
@@ -82,6 +85,7 @@ bool RoadHeightIndex::query(double x, double y, double dirX, double dirY, double
             const double d = std::hypot(static_cast<double>(s.x) - x, static_cast<double>(s.y) - y);
             if (!(d <= radius)) continue;
             const double a = !aligned ? 1.0 : std::abs(s.dirX * ux + s.dirY * uy);
+            if (!(a >= kMinAlignment)) continue;
             const double score = 4.0 * a - d / radius;
             if (score > best) {
                 best = score;

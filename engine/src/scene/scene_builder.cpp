@@ -6,6 +6,7 @@
 
 #include "ql3d/package3d.hpp"
 #include "ql3d/terrain.hpp"
+#include "reserve_untouched.hpp"
 
 namespace ql3d {
 
@@ -28,6 +29,10 @@ SceneBuilder::SceneBuilder(Scene3D& scene, const Package3D& package)
 void SceneBuilder::run() {
     const Package3D& pkg = *package;
     scene->floorZ = static_cast<float>(static_cast<double>(terrain->minHeight) - 0.5);
+    // Room for the largest scene the build accepts (no layer adds more vertices than indices),
+    // so that neither array is copied while it grows; only what is written takes memory.
+    reserveUntouched(scene->indices, kMaxIndices);
+    reserveUntouched(scene->vertices, kMaxIndices);
 
     beginLayer(Layer::Base);
     basePlate();

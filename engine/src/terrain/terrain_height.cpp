@@ -41,16 +41,26 @@ Cell cellAt(const Terrain& t, double x, double y) {
             t.heights[north], t.heights[north + 1]};
 }
 
-}  // namespace
-
-float Terrain::heightOnMesh(double x, double y) const {
-    if (!usable(*this)) return 0.0f;
-    const Cell c = cellAt(*this, x, y);
+float meshHeight(const Cell& c) {
     // The cell's two triangles meet along the diagonal from (0, 0) to (1, 1).
     if (c.fx >= c.fy) {
         return float(std::fma(c.fy, c.h11 - c.h10, std::fma(c.fx, c.h10 - c.h00, c.h00)));
     }
     return float(std::fma(c.fx, c.h11 - c.h01, std::fma(c.fy, c.h01 - c.h00, c.h00)));
+}
+
+}  // namespace
+
+float Terrain::heightOnMesh(double x, double y) const {
+    if (!usable(*this)) return 0.0f;
+    return meshHeight(cellAt(*this, x, y));
+}
+
+float Terrain::heightInCell(std::size_t col, std::size_t row, double fx, double fy) const {
+    const std::size_t south = row * std::size_t(cols) + col;
+    const std::size_t north = south + std::size_t(cols);
+    return meshHeight(
+        {fx, fy, heights[south], heights[south + 1], heights[north], heights[north + 1]});
 }
 
 float Terrain::heightBilinear(double x, double y) const {

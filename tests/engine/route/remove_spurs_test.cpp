@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -67,6 +71,101 @@ TEST(RemoveSpursTest, ASpikeBeyondALongExcursionIsStillCut) {
     std::vector<P2> expected = head;
     expected.insert(expected.end(), {{0, 0}, {100, 0}, {200, 0}});
     EXPECT_EQ(cleaned(line), expected);
+}
+
+TEST(RemoveSpursTest, ASpikeIsChargedOnlyWithItsOwnShortening) {
+    // Two spikes at one node, 25 m and 12 m: together longer than the 60 m an excursion may
+    // lose, each alone well within it.
+    EXPECT_EQ(cleaned({{0, 0}, {100, 0}, {100, 25}, {100, 0}, {100, 12}, {100, 0}, {300, 0}}),
+              (std::vector<P2>{{0, 0}, {100, 0}, {300, 0}}));
+}
+
+TEST(RemoveSpursTest, KeepsACornerWhoseNewNeighbourIsCutNext) {
+    // (-13.54, 3.54) and (6.46, 3.54) are spike tips; the corner (-10, 0) lies 2.5 m off the
+    // chord to the end and turns by only 45 degrees towards it.
+    EXPECT_EQ(cleaned({{0, 0}, {-10, 0}, {-13.54, 3.54}, {6.46, 3.54}, {-13.54, 3.54}}),
+              (std::vector<P2>{{0, 0}, {-10, 0}, {-13.54, 3.54}}));
+}
+
+// The rule itself: passes over the line until one removes nothing.
+std::vector<P2> byTheRule(std::vector<P2> line, double maxLeg, double angleDegrees) {
+    const double c = std::cos(angleDegrees * std::numbers::pi / 180.0);
+    bool removed = true;
+    while (removed && line.size() >= 3) {
+        removed = false;
+        std::vector<P2> out{line.front()};
+        for (size_t i = 1; i + 1 < line.size(); ++i) {
+            const P2 q = out.back();
+            const double ux = line[i].x - q.x;
+            const double uy = line[i].y - q.y;
+            const double wx = line[i + 1].x - line[i].x;
+            const double wy = line[i + 1].y - line[i].y;
+            const double u = std::hypot(ux, uy);
+            const double w = std::hypot(wx, wy);
+            if (u < 1e-6 ||
+                (w > 1e-6 && std::min(u, w) < maxLeg && (ux * wx + uy * wy) / (u * w) < c)) {
+                removed = true;
+                continue;
+            }
+            out.push_back(line[i]);
+        }
+        out.push_back(line.back());
+        line = std::move(out);
+    }
+    return line;
+}
+
+std::string text(const std::vector<P2>& line) {
+    std::string out;
+    for (const P2& q : line) out += "(" + std::to_string(q.x) + ", " + std::to_string(q.y) + ") ";
+    return out;
+}
+
+// Whether every point of `part` appears in `whole`, in the same order. A point repeated in a
+// row counts once: the rule keeps a repeat of the last point that the line has no use for.
+bool isSubsequence(std::vector<P2> part, const std::vector<P2>& whole) {
+    part.erase(std::unique(part.begin(), part.end()), part.end());
+    size_t k = 0;
+    for (const P2& q : whole) {
+        if (k < part.size() && part[k] == q) ++k;
+    }
+    return k == part.size();
+}
+
+TEST(RemoveSpursTest, KeepsEveryPointTheRuleKeepsOnRandomLines) {
+    // Random walks of up to five points over a 5 m lattice that often turn back on themselves.
+    // Their length stays below the 60 m an excursion may lose, so no dead end is long enough to
+    // be protected.
+    std::mt19937_64 random(19);
+    const int dx[8] = {1, 1, 0, -1, -1, -1, 0, 1};
+    const int dy[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+    for (int line = 0; line < 20000; ++line) {
+        std::vector<P2> points{{0, 0}};
+        double length = 0.0;
+        const size_t count = 3 + random() % 3;
+        while (points.size() < count) {
+            const int d = static_cast<int>(random() % 8);
+            const double step = 5.0 * static_cast<double>(1 + random() % 3);
+            const P2 next{points.back().x + step * dx[d], points.back().y + step * dy[d]};
+            const double leg = std::hypot(next.x - points.back().x, next.y - points.back().y);
+            if (length + leg > 59.0) break;
+            length += leg;
+            points.push_back(next);
+            // Back to the point before, sometimes: a spike.
+            if (random() % 3 == 0 && points.size() >= 3 && points.size() < count) {
+                const P2 back = points[points.size() - 2];
+                length += leg;
+                if (length > 59.0) break;
+                points.push_back(back);
+            }
+        }
+        if (points.size() < 3) continue;
+        const std::vector<P2> expected = byTheRule(points, 30.0, 120.0);
+        const std::vector<P2> actual = cleaned(points);
+        ASSERT_TRUE(isSubsequence(expected, actual))
+            << "line " << line << ": " << text(points) << " keeps " << text(actual) << ", the rule "
+            << text(expected);
+    }
 }
 
 TEST(RemoveSpursTest, RemovesRepeatedPointsButKeepsTheEnds) {

@@ -31,6 +31,25 @@ TEST(RoadHeightIndex, DirectionBeatsDistance) {
     EXPECT_EQ(z, 30.0);
 }
 
+TEST(RoadHeightIndex, OnlySamplesWithin45DegreesOfTheQueryCount) {
+    // A single sample 1 m away, its line turned from the query direction by each angle; a
+    // line running the other way aligns as well.
+    const struct {
+        double degrees;
+        bool counts;
+    } cases[] = {{0, true},    {44, true},  {46, false}, {90, false},
+                 {134, false}, {136, true}, {180, true}};
+    for (const auto& c : cases) {
+        const double r = c.degrees * 3.14159265358979323846 / 180.0;
+        RoadHeightIndex index;
+        index.add(0.0, 1.0, 20.0, std::cos(r), std::sin(r));
+        double z = 0.0;
+        EXPECT_EQ(index.query(0.0, 0.0, 1.0, 0.0, 3.0, z), c.counts) << c.degrees;
+        // Without a query direction every sample counts.
+        EXPECT_TRUE(index.query(0.0, 0.0, 0.0, 0.0, 3.0, z)) << c.degrees;
+    }
+}
+
 TEST(RoadHeightIndex, DistanceDecidesAmongEquallyAligned) {
     RoadHeightIndex index;
     index.add(-2.0, 0.0, 5.0, 1.0, 0.0);

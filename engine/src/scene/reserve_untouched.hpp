@@ -1,0 +1,31 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <new>
+#include <vector>
+
+namespace ql3d {
+
+// Asks the kernel to back the whole 2 MiB-aligned blocks inside [data, data + bytes) with
+// transparent huge pages. Only advice: where the kernel declines, nothing changes.
+void adviseHugePages(void* data, std::size_t bytes);
+
+// Reserves room for up to count elements without writing to it. Pages that are never touched
+// take no memory, so a generous bound costs address space only, and the array then never moves
+// while it grows. Where that much address space cannot be had, half as much is tried, down to
+// what the vector already holds. The reserved block gets huge pages, which spares most of the
+// page faults of the first write.
+template <class T>
+void reserveUntouched(std::vector<T>& v, std::size_t count) {
+    for (std::size_t n = std::min(count, v.max_size()); n > v.capacity(); n /= 2) {
+        try {
+            v.reserve(n);
+            break;
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    adviseHugePages(v.data(), v.capacity() * sizeof(T));
+}
+
+}  // namespace ql3d

@@ -7,8 +7,8 @@
 
 #include "ql3d/package3d.hpp"
 #include "ql3d/scene3d.hpp"
-#include "support/synthetic_package.hpp"
-#include "support/temp_dir.hpp"
+#include "qltest/synthetic_package.hpp"
+#include "qltest/temp_dir.hpp"
 
 // The scene builder may be made faster, never different: the geometry of the generated towns
 // hashes to the values the builder gave before any of its speed work.

@@ -127,7 +127,7 @@ std::string placeDigest(std::string_view log) {
     if (text.length() > kPlaceKeep) {
         int32_t start = text.length() - kPlaceKeep;
         if (U16_IS_TRAIL(text.charAt(start))) ++start;
-        text = text.tempSubString(start);
+        text.remove(0, start);
     }
     return utf8(text);
 }

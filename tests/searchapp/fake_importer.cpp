@@ -35,9 +35,7 @@ std::string env(const char* name, const char* fallback = "") {
 void record(int argc, char** argv) {
     const std::string file = env("QL_FAKE_RECORD");
     if (file.empty()) return;
-    std::ofstream out(file);
-    for (int i = 1; i < argc; ++i) out << "arg=" << argv[i] << "\n";
-    out << "cwd=" << fs::current_path().string() << "\n";
+    // Listed before the record file itself is opened.
     std::string fds;
     if (DIR* dir = opendir("/proc/self/fd")) {
         const int own = dirfd(dir);
@@ -47,6 +45,9 @@ void record(int argc, char** argv) {
         }
         closedir(dir);
     }
+    std::ofstream out(file);
+    for (int i = 1; i < argc; ++i) out << "arg=" << argv[i] << "\n";
+    out << "cwd=" << fs::current_path().string() << "\n";
     out << "fds=" << fds << "\n";
     sigset_t blocked;
     sigprocmask(SIG_SETMASK, nullptr, &blocked);

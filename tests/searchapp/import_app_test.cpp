@@ -86,6 +86,22 @@ protected:
             app_->stations.push_back({"Station " + std::to_string(i + 1), "", 13.4, 52.5});
     }
 
+    // Until the hanging importer has said that it ignores SIGTERM now.
+    bool waitForHang() {
+        for (int i = 0; i < 3000; ++i) {
+            std::error_code error;
+            for (const auto& entry : fs::directory_iterator(tmp(), error)) {
+                for (const char* log : {"import.log", "route.log"}) {
+                    std::ifstream in(entry.path() / log);
+                    const std::string text((std::istreambuf_iterator<char>(in)), {});
+                    if (text.find("haengt") != std::string::npos) return true;
+                }
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
     bool waitForJob() {
         return queue_.runUntil([&] { return !app_->importing; }, 60s);
     }
@@ -349,7 +365,7 @@ TEST_F(ImportAppTest, HungImporterDiesAfterCancel) {
     app_->download();
     ASSERT_TRUE(app_->importing);
     const pid_t pid = app_->importTask->pid();
-    queue_.runFor(300ms);
+    ASSERT_TRUE(waitForHang());
     const auto cancelled = std::chrono::steady_clock::now();
     app_->cancel();
     EXPECT_EQ(view_.last().message, QLLocal("Import wird beendet …"));
@@ -374,7 +390,7 @@ TEST_F(ImportAppTest, QuitDuringAJobAnswersAfterItsCompletion) {
     app_->controls.routeMode = true;
     app_->download();
     ASSERT_TRUE(app_->importing);
-    queue_.runFor(300ms);  // the importer ignores SIGTERM by now
+    ASSERT_TRUE(waitForHang());
     EXPECT_EQ(app_->applicationShouldTerminate(), qlsearch::QLImportApp::TerminateReply::Later);
     EXPECT_EQ(view_.terminationReply, std::nullopt);
     ASSERT_TRUE(queue_.runUntil([&] { return view_.terminationReply.has_value(); }, 30s));

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "qlsearch/address.hpp"
 #include "qlsearch/hits.hpp"
 #include "qlsearch/log_digest.hpp"
 #include "qlsearch/slug.hpp"
 #include "qlsearch/text.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -183,6 +186,36 @@ TEST(LogDigest, Route) {
     const std::string composed = "FEHLER: " + std::string(499, 'a') + "e\xCC\x81\xCC\x81" + "z";
     EXPECT_EQ(qlsearch::routeDigest(composed, false),
               std::string(499, 'a') + "e\xCC\x81\xCC\x81");
+}
+
+}  // namespace
+
+namespace {
+
+// The digests read the end of real files: a route log of 20,000 bytes starts on its first whole
+// line within the last 16 KiB; a place log reads at most its last mebibyte.
+TEST(LogDigest, FromFiles) {
+    qltest::TempDir dir("digest-test");
+    const std::filesystem::path route = dir / "route.log";
+    {
+        std::ofstream out(route, std::ios::binary);
+        out << "FEHLER: ganz vorn\n" << std::string(19000, 'x') << "\n";
+        out << "FEHLER: Router https://r.example/a nicht erreichbar, HTTPS://R.example/b auch\n";
+        out << std::string(20000 - 19019 - 78 - 1, 'y') << "\n";
+    }
+    ASSERT_EQ(std::filesystem::file_size(route), 20000u);
+    EXPECT_EQ(qlsearch::routeLogDigest(route),
+              "Router [Datendienst] nicht erreichbar, HTTPS://R.example/b auch");
+
+    const std::filesystem::path place = dir / "import.log";
+    {
+        std::ofstream out(place, std::ios::binary);
+        out << "FEHLER: vorn\n" << std::string((1u << 20) - 1, 'z') << "\xC3\xB6 Ende\n";
+    }
+    const std::string digest = qlsearch::placeLogDigest(place);
+    EXPECT_EQ(qlsearch::utf16Length(digest), 650u);
+    EXPECT_EQ(digest.substr(digest.size() - 8), "z\xC3\xB6 Ende");
+    EXPECT_EQ(qlsearch::placeLogDigest(dir / "missing.log"), "");
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 //   streams <n>          writes n bytes of 'o' to stdout and n of 'e' to stderr, alternating
 //   ignore-term          ignores SIGTERM, says "ready" on stdout and waits forever
 //   sleep <ms>           sleeps, then exits with 0
-#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "support/child_report.hpp"
 
 namespace {
 
@@ -31,32 +32,19 @@ void say(const std::string& line) { writeAll(1, line.data(), line.size()); }
 int report() {
     char cwd[4096];
     say(std::string("cwd=") + (getcwd(cwd, sizeof cwd) ? cwd : "?") + "\n");
-    std::string fds;
-    if (DIR* dir = opendir("/proc/self/fd")) {
-        const int own = dirfd(dir);
-        while (dirent* entry = readdir(dir)) {
-            if (entry->d_name[0] == '.' || std::atoi(entry->d_name) == own) continue;
-            fds += std::string(fds.empty() ? "" : ",") + entry->d_name;
-        }
-        closedir(dir);
-    }
-    say("fds=" + fds + "\n");
+    say("fds=" + qltest::openDescriptors() + "\n");
     struct stat in {};
     struct stat null {};
     const bool isNull = fstat(0, &in) == 0 && stat("/dev/null", &null) == 0 &&
                         S_ISCHR(in.st_mode) && in.st_rdev == null.st_rdev;
     say(std::string("stdin=") + (isNull ? "null" : "other") + "\n");
-    sigset_t blocked;
-    sigprocmask(SIG_SETMASK, nullptr, &blocked);
-    std::string mask;
     std::string ignored;
     for (int sig = 1; sig < 32; ++sig) {
-        if (sigismember(&blocked, sig)) mask += " " + std::to_string(sig);
         struct sigaction action {};
         if (sigaction(sig, nullptr, &action) == 0 && action.sa_handler == SIG_IGN)
             ignored += " " + std::to_string(sig);
     }
-    say("blocked=" + mask + "\n");
+    say("blocked=" + qltest::blockedSignals() + "\n");
     say("ignored=" + ignored + "\n");
     return 0;
 }

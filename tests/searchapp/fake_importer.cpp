@@ -7,7 +7,6 @@
 //   garbage        prints 3 MiB that are not UTF-8 and exits 1
 //   link-outside   links QL_FAKE_OUTSIDE into its work folder and exits 1
 // QL_FAKE_RECORD names a file for the record: argv, cwd, open descriptors, blocked signals.
-#include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/child_report.hpp"
 #include "support/synthetic_package.hpp"
 
 namespace {
@@ -36,25 +36,12 @@ void record(int argc, char** argv) {
     const std::string file = env("QL_FAKE_RECORD");
     if (file.empty()) return;
     // Listed before the record file itself is opened.
-    std::string fds;
-    if (DIR* dir = opendir("/proc/self/fd")) {
-        const int own = dirfd(dir);
-        while (dirent* entry = readdir(dir)) {
-            if (entry->d_name[0] == '.' || std::atoi(entry->d_name) == own) continue;
-            fds += std::string(fds.empty() ? "" : ",") + entry->d_name;
-        }
-        closedir(dir);
-    }
+    const std::string fds = qltest::openDescriptors();
     std::ofstream out(file);
     for (int i = 1; i < argc; ++i) out << "arg=" << argv[i] << "\n";
     out << "cwd=" << fs::current_path().string() << "\n";
     out << "fds=" << fds << "\n";
-    sigset_t blocked;
-    sigprocmask(SIG_SETMASK, nullptr, &blocked);
-    std::string mask;
-    for (int sig = 1; sig < 32; ++sig)
-        if (sigismember(&blocked, sig)) mask += " " + std::to_string(sig);
-    out << "blocked=" << mask << "\n";
+    out << "blocked=" << qltest::blockedSignals() << "\n";
 }
 
 std::string option(int argc, char** argv, const std::string& name) {

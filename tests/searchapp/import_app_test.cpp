@@ -309,6 +309,36 @@ TEST_F(ImportAppTest, StartFailuresLeaveNothing) {
     }
 }
 
+// An importer that is executable but cannot be started: the system's reason is shown for a
+// place, the fixed text for a route, and no work folder is left.
+TEST_F(ImportAppTest, LaunchFailuresLeaveNothing) {
+    const fs::path broken = root_ / "broken-importer";
+    std::ofstream(broken) << "#!/nonexistent/interpreter\n";
+    fs::permissions(broken, fs::perms::owner_all);
+    settings_.importer = broken.string();
+    makeApp();
+    giveHits({"Ulm"});
+    app_->download();
+    EXPECT_FALSE(app_->importing);
+    EXPECT_EQ(app_->importTask, nullptr);
+    EXPECT_TRUE(view_.last().error);
+    const std::string prefix =
+        qlsearch::fill(QLLocal("Der mitgelieferte Ortsimport konnte nicht starten: %@"), {""});
+    EXPECT_EQ(view_.last().message.substr(0, prefix.size()), prefix);
+    EXPECT_NE(view_.last().message.find("No such file or directory"), std::string::npos);
+    EXPECT_EQ(entries(tmp()), 0u);
+
+    giveStations(2);
+    app_->controls.routeMode = true;
+    app_->download();
+    EXPECT_FALSE(app_->importing);
+    EXPECT_EQ(view_.last().message,
+              QLLocal("Die mitgelieferte Routenberechnung konnte nicht starten. Bitte das "
+                      "vollständige Plugin installieren."));
+    EXPECT_EQ(entries(tmp()), 0u);
+    EXPECT_TRUE(view_.alerts.empty());
+}
+
 TEST_F(ImportAppTest, RouteStartChecks) {
     struct Case {
         size_t stations;

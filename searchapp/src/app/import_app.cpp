@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "job.hpp"
+#include "jobs/job.hpp"
 #include "qlsearch/address.hpp"
 #include "qlsearch/local.hpp"
 #include "qlsearch/text.hpp"

@@ -1,4 +1,4 @@
-#include "../jobs/job_files.hpp"
+#include "job_files.hpp"
 #include "job.hpp"
 #include "qlsearch/local.hpp"
 #include "qlsearch/log_digest.hpp"

@@ -1,6 +1,6 @@
 #include <nlohmann/json.hpp>
 
-#include "../jobs/job_files.hpp"
+#include "job_files.hpp"
 #include "job.hpp"
 #include "ql/route_import_mode_arguments.hpp"
 #include "qlsearch/address.hpp"

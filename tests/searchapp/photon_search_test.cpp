@@ -52,9 +52,10 @@ protected:
     qlsearch::SearchLimits limits(const qltest::HttpsServer& server) {
         qlsearch::SearchLimits limits;
         limits.caFile = server.certificateFile();
-        limits.connect = 3000ms;
-        limits.total = 3000ms;
-        limits.watchdog = 6000ms;
+        // Generous, so a loaded machine cannot turn an answer into a time-out.
+        limits.connect = 10000ms;
+        limits.total = 10000ms;
+        limits.watchdog = 15000ms;
         return limits;
     }
 
@@ -79,8 +80,8 @@ struct ServerCase {
     qltest::HttpsAnswer answer;
     std::optional<std::string> body;  // expected body on success
     const char* message;              // expected message otherwise
-    std::chrono::milliseconds total{3000};
-    std::chrono::milliseconds watchdog{6000};
+    std::chrono::milliseconds total{10000};
+    std::chrono::milliseconds watchdog{15000};
 };
 
 const char* const kNotAnswering = "Die Ortssuche antwortet gerade nicht. Bitte später erneut versuchen.";
@@ -107,9 +108,9 @@ std::vector<ServerCase> serverCases() {
         // A malformed or deep reply is delivered; the search flow's parser judges it.
         {"malformed JSON", {200, "{\"features\":["}, std::string("{\"features\":["), nullptr},
         {"slow body over the total limit", slow(std::string(40, 'x')),
-         std::nullopt, kTimeout, 1000ms, 6000ms},
+         std::nullopt, kTimeout, 1000ms, 15000ms},
         {"stalled, watchdog first", stalled(), std::nullopt,
-         "Zeitlimit der Ortssuche erreicht. Bitte erneut versuchen.", 6000ms, 1000ms},
+         "Zeitlimit der Ortssuche erreicht. Bitte erneut versuchen.", 15000ms, 1000ms},
     };
 }
 

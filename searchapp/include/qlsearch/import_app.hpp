@@ -59,7 +59,8 @@ public:
     virtual void setStatus(const std::string& message, bool error) = 0;
     // Applies the control states to the app's current state.
     virtual void updateControls() = 0;
-    // The results list shows `results` again, with no row selected.
+    // The results list shows `results` again, with no row selected (controls.selectedResult is
+    // -1 already).
     virtual void reloadResults() = 0;
     // The placeholder over the results list: shown or hidden, and its text.
     virtual void showPlaceholder(bool shown) = 0;

@@ -92,6 +92,7 @@ void QLImportApp::search() {
     retireSearch();
     searching = true;
     results.clear();
+    controls.selectedResult = -1;
     photonResponse.reset();
     searchedQuery.reset();
     view_.reloadResults();
@@ -127,6 +128,7 @@ void QLImportApp::applySearchResult(uint64_t generation, std::vector<Hit> hits,
     searching = false;
     retireSearch();
     results = std::move(hits);
+    controls.selectedResult = -1;
     view_.reloadResults();
     view_.showPlaceholder(results.empty());
     if (results.empty()) view_.setPlaceholderText(QLLocal("Keine passenden Orte gefunden"));
@@ -152,6 +154,7 @@ void QLImportApp::controlTextDidChange() {
     retireSearch();
     searching = false;
     results.clear();
+    controls.selectedResult = -1;
     photonResponse.reset();
     searchedQuery.reset();
     view_.reloadResults();

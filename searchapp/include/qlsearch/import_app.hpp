@@ -130,6 +130,7 @@ private:
                            std::optional<std::string> message, std::string data,
                            std::string text);
     void retireSearch();
+    void clearResults();
     void launch(const std::shared_ptr<Job>& job);
     void complete(const std::shared_ptr<Job>& job, bool success, bool cancelled,
                   const std::string& message);

@@ -80,6 +80,16 @@ void QLImportApp::retireSearch() {
     searchTask = nullptr;
 }
 
+// An empty list with its placeholder: no hit can be chosen for a text that was not searched.
+void QLImportApp::clearResults() {
+    results.clear();
+    controls.selectedResult = -1;
+    photonResponse.reset();
+    searchedQuery.reset();
+    view_.reloadResults();
+    view_.showPlaceholder(true);
+}
+
 void QLImportApp::search() {
     if (importing) return;
     const std::string text = trimmed(controls.query);
@@ -91,12 +101,7 @@ void QLImportApp::search() {
     const uint64_t generation = ++searchGeneration;
     retireSearch();
     searching = true;
-    results.clear();
-    controls.selectedResult = -1;
-    photonResponse.reset();
-    searchedQuery.reset();
-    view_.reloadResults();
-    view_.showPlaceholder(true);
+    clearResults();
     view_.setPlaceholderText(QLLocal("Suche läuft …"));
     setStatus(QLLocal("Orte werden gesucht …"), false);
     view_.updateControls();
@@ -153,12 +158,7 @@ void QLImportApp::controlTextDidChange() {
     ++searchGeneration;
     retireSearch();
     searching = false;
-    results.clear();
-    controls.selectedResult = -1;
-    photonResponse.reset();
-    searchedQuery.reset();
-    view_.reloadResults();
-    view_.showPlaceholder(true);
+    clearResults();
     view_.setHint(QLLocal("Suchergebnisse · wähle einen Ort aus"));
     setStatus(routeMode()
                   ? QLLocal("Neuen Ort suchen. Deine bisherigen Stationen bleiben erhalten.")

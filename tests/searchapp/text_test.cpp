@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "qlsearch/address.hpp"
+#include "qlsearch/hits.hpp"
+#include "qlsearch/log_digest.hpp"
+#include "qlsearch/slug.hpp"
+#include "qlsearch/text.hpp"
+#include "qltest/temp_dir.hpp"
+
+namespace {
+
+TEST(Slug, FoldsCutsAndFallsBack) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Köln", "koln"},
+        {"München-Süd", "munchen-sud"},
+        {"  Île-de-France  ", "ile-de-france"},
+        {"São Paulo / SP", "sao-paulo-sp"},
+        {"東京", "ort"},
+        {"", "ort"},
+        {"---", "ort"},
+        {"Straße 12", "stra-e-12"},
+        // 41 letters, a dash, then more: the dash is the 42nd character and is dropped.
+        {std::string(41, 'a') + " bbbb", std::string(41, 'a')},
+        {std::string(50, 'x'), std::string(42, 'x')},
+    };
+    for (const auto& [text, slug] : cases) EXPECT_EQ(qlsearch::QLSlug(text), slug) << text;
+}
+
+TEST(Text, TrimsUnicodeSpaceAndCountsUtf16Units) {
+    EXPECT_EQ(qlsearch::trimmed(" \t\n\xC2\xA0Ulm\xE2\x80\xA8 "), "Ulm");
+    EXPECT_EQ(qlsearch::trimmed("  "), "");
+    EXPECT_EQ(qlsearch::QLText(nlohmann::json(5)), "");
+    EXPECT_EQ(qlsearch::QLText(nlohmann::json(" a b ")), "a b");
+    EXPECT_EQ(qlsearch::utf16Length("K\xC3\xB6ln"), 4u);
+    EXPECT_EQ(qlsearch::utf16Length("\xF0\x9F\x98\x80"), 2u);  // one emoji, a surrogate pair
+    EXPECT_EQ(qlsearch::fill("%@ und %lu %@", {"50%@", "3", "x"}), "50%@ und 3 x");
+}
+
+TEST(Address, StrictHttpsCheck) {
+    struct Case {
+        const char* address;
+        bool service;
+        bool route;
+    };
+    const Case cases[] = {
+        {"https://photon.example", true, true},
+        {"HTTPS://Photon.Example/api", true, true},
+        {"https://router.example:8443/routed-car/route/v1/driving", true, true},
+        {"https://[::1]:443/x", true, true},
+        {"https://overpass.example/api/interpreter?x=1", true, false},
+        {"https://overpass.example/api#top", true, false},
+        {"http://photon.example", false, false},
+        {"https:photon.example", false, false},
+        {"https://", false, false},
+        {"https:///path", false, false},
+        {"https://user@host.example", false, false},
+        {"https://user:pw@host.example/", false, false},
+        {"https://host.example:0/", false, false},
+        {"https://host.example:65536/", false, false},
+        {"https://host.example:/", false, false},
+        {"https://host.example:8a/", false, false},
+        {"https://host .example/", false, false},
+        {"https://host.example/\x01", false, false},
+        {"https://hóst.example/", false, false},
+        {"ftp://host.example", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(qlsearch::isHttpsAddress(c.address), c.service) << c.address;
+        EXPECT_EQ(qlsearch::isHttpsAddress(c.address, true), c.route) << c.address;
+    }
+}
+
+TEST(Address, SearchAddressEncodesEveryReservedByte) {
+    EXPECT_EQ(qlsearch::photonSearchAddress("https://photon.example/old?x#y", "A&B=C#D+E"),
+              "https://photon.example/api/?q=A%26B%3DC%23D%2BE&limit=8&lang=de");
+    EXPECT_EQ(qlsearch::percentEncode("Köln -._~ 100 %"), "K%C3%B6ln%20-._~%20100%20%25");
+}
+
+std::string feature(const std::string& geometry, const std::string& properties) {
+    return R"({"type":"Feature","geometry":)" + geometry + R"(,"properties":)" + properties + "}";
+}
+
+std::string point(const std::string& lon, const std::string& lat) {
+    return R"({"type":"Point","coordinates":[)" + lon + "," + lat + "]}";
+}
+
+TEST(Hits, SkipRulesNamesAndDetails) {
+    const std::string reply =
+        R"({"features":[)" +
+        feature(point("9.99", "48.4"),
+                R"({"name":"Ulm","street":"Hauptstraße","housenumber":"5","city":"Ulm",)"
+                R"("country":"Deutschland","state":"Deutschland"})") +
+        "," + feature(point("180", "-90"), R"({})") + "," +
+        feature(point("180.0001", "0"), R"({"name":"x"})") + "," +
+        feature(R"({"type":"Point","coordinates":[1]})", R"({"name":"x"})") + "," +
+        feature(point("\"1\"", "2"), R"({"name":"x"})") + "," +
+        feature(R"({"type":"LineString","coordinates":[1,2]})", R"({"name":"x"})") + "," +
+        R"(7,)" + feature(point("-0.00004", "1.23456"), R"({"name":" ","postcode":"89073"})") +
+        "]}";
+    std::vector<qlsearch::Hit> hits;
+    ASSERT_TRUE(qlsearch::parseHits(reply, "Suchtext", &hits));
+    ASSERT_EQ(hits.size(), 3u);
+    EXPECT_EQ(hits[0].name, "Ulm");
+    EXPECT_EQ(hits[0].detail, "Hauptstraße 5, Deutschland · 48.4000, 9.9900");
+    EXPECT_EQ(hits[1].name, "Suchtext");
+    EXPECT_EQ(hits[1].detail, "-90.0000, 180.0000");
+    EXPECT_EQ(hits[2].detail, "89073 · 1.2346, -0.0000");
+    EXPECT_EQ(hits[0].feature["properties"]["street"], "Hauptstraße");
+}
+
+TEST(Hits, AtMostEightAndUnreadableReplies) {
+    std::string reply = R"({"features":[)";
+    for (int i = 0; i < 12; ++i)
+        reply += (i ? "," : "") + feature(point(std::to_string(i), "1"), R"({"name":"n)" +
+                                                                             std::to_string(i) +
+                                                                             "\"}");
+    reply += "]}";
+    std::vector<qlsearch::Hit> hits;
+    ASSERT_TRUE(qlsearch::parseHits(reply, "q", &hits));
+    ASSERT_EQ(hits.size(), 8u);
+    EXPECT_EQ(hits[7].name, "n7");
+
+    const std::string deep = R"({"features":[)" + std::string(70, '[') + std::string(70, ']') + "]}";
+    const std::string unreadable[] = {"", "[]", "{\"features\":{}}", "{\"features\":[", deep,
+                                      "{\"a\":\"[[[[\"}"};
+    for (const std::string& body : unreadable)
+        EXPECT_FALSE(qlsearch::parseHits(body, "q", &hits)) << body.substr(0, 40);
+    // Brackets inside strings do not count as nesting.
+    EXPECT_TRUE(qlsearch::parseHits(R"({"features":[],"x":")" + std::string(100, '[') + "\"}",
+                                    "q", &hits));
+}
+
+TEST(LogDigest, Place) {
+    struct Case {
+        std::string log;
+        std::string digest;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"Start\nFEHLER: alt\nFEHLER: Dienst https://a.example/x?y=1 weg\nDetail 2\n\n",
+         "Dienst [Datendienst] weg\nDetail 2"},
+        {"nur eine Zeile HTTPS://A.example/ende", "nur eine Zeile [Datendienst]"},
+        {"FEHLER:\xFF kaputt", ""},
+        // The mask comes before the cut: no address front is left visible.
+        {"FEHLER: https://" + std::string(700, 'h') + " Grund", "[Datendienst] Grund"},
+        {"FEHLER: " + std::string(700, 'x') + "ende", std::string(646, 'x') + "ende"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(qlsearch::placeDigest(c.log), c.digest) << c.log.substr(0, 30);
+    // A cut inside a surrogate pair drops the half character.
+    std::string emoji;
+    for (int i = 0; i < 330; ++i) emoji += "\xF0\x9F\x98\x80";
+    const std::string cut = qlsearch::placeDigest("FEHLER: a" + emoji);
+    EXPECT_TRUE(qlsearch::isValidUtf8(cut));
+    EXPECT_EQ(qlsearch::utf16Length(cut), 650u);
+    const std::string odd = qlsearch::placeDigest("FEHLER: " + emoji + "b");
+    EXPECT_TRUE(qlsearch::isValidUtf8(odd));
+    EXPECT_EQ(qlsearch::utf16Length(odd), 649u);
+}
+
+TEST(LogDigest, Route) {
+    struct Case {
+        std::string tail;
+        bool midLine;
+        std::string digest;
+    };
+    const std::string longReason(600, 'r');
+    const Case cases[] = {
+        {"", false, ""},
+        {"eins\nzwei  \n \n", false, "zwei"},
+        {"FEHLER: alt\nFEHLER: Router https://r.example/x kaputt\r\nweiter", false,
+         "Router [Datendienst] kaputt"},
+        // Case-sensitive here: a capitalised scheme stays.
+        {"FEHLER: Router Https://r.example/x", false, "Router Https://r.example/x"},
+        {"halbe Zeile FEHLER: vorn\nFEHLER: hinten\n", true, "hinten"},
+        {"FEHLER: " + longReason, false, std::string(500, 'r')},
+        // Latin-1 when the bytes are not UTF-8.
+        {"FEHLER: Stra\xDF" "e", false, "Straße"},
+        // No line feed at all: the partial character at the front is dropped.
+        {"\x80\x80 FEHLER: x", true, "x"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(qlsearch::routeDigest(c.tail, c.midLine), c.digest) << c.tail.substr(0, 30);
+    // A composed character cut by the 500th unit stays whole.
+    const std::string composed = "FEHLER: " + std::string(499, 'a') + "e\xCC\x81\xCC\x81" + "z";
+    EXPECT_EQ(qlsearch::routeDigest(composed, false),
+              std::string(499, 'a') + "e\xCC\x81\xCC\x81");
+}
+
+}  // namespace
+
+namespace {
+
+// The digests read the end of real files: a route log of 20,000 bytes starts on its first whole
+// line within the last 16 KiB; a place log reads at most its last mebibyte.
+TEST(LogDigest, FromFiles) {
+    qltest::TempDir dir("digest-test");
+    const std::filesystem::path route = dir / "route.log";
+    {
+        std::ofstream out(route, std::ios::binary);
+        out << "FEHLER: ganz vorn\n" << std::string(19000, 'x') << "\n";
+        out << "FEHLER: Router https://r.example/a nicht erreichbar, HTTPS://R.example/b auch\n";
+        out << std::string(20000 - 19019 - 78 - 1, 'y') << "\n";
+    }
+    ASSERT_EQ(std::filesystem::file_size(route), 20000u);
+    EXPECT_EQ(qlsearch::routeLogDigest(route),
+              "Router [Datendienst] nicht erreichbar, HTTPS://R.example/b auch");
+
+    const std::filesystem::path place = dir / "import.log";
+    {
+        std::ofstream out(place, std::ios::binary);
+        out << "FEHLER: vorn\n" << std::string((1u << 20) - 1, 'z') << "\xC3\xB6 Ende\n";
+    }
+    const std::string digest = qlsearch::placeLogDigest(place);
+    EXPECT_EQ(qlsearch::utf16Length(digest), 650u);
+    EXPECT_EQ(digest.substr(digest.size() - 8), "z\xC3\xB6 Ende");
+    EXPECT_EQ(qlsearch::placeLogDigest(dir / "missing.log"), "");
+}
+
+}  // namespace

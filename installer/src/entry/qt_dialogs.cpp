@@ -15,6 +15,12 @@ std::unique_ptr<QMessageBox> makeAlert(const std::string& title, const std::stri
     box->setTextFormat(Qt::PlainText);
     box->setText(QString::fromUtf8(title));
     box->setInformativeText(QString::fromUtf8(text));
+    // The title stands out above the text, as the alert's message text does on other systems.
+    if (QLabel* message = box->findChild<QLabel*>("qt_msgbox_label")) {
+        QFont bold = message->font();
+        bold.setBold(true);
+        message->setFont(bold);
+    }
     if (QLabel* informative = box->findChild<QLabel*>("qt_msgbox_informativelabel")) {
         informative->setTextFormat(Qt::PlainText);
     }

@@ -42,8 +42,7 @@ protected:
     void SetUp() override {
         fs::create_directories(realHome);
         fs::create_directories(tempBase);
-        fs::create_directories(testHome);
-        qltest::writeText(testHome / qlinstall::kTestHomeMarker, "");
+        qltest::makeTestHome(testHome);
         qltest::packFixture(work.path(), resources, "new");
         qlinstall::setResource(resources);
     }

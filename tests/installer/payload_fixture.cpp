@@ -27,6 +27,17 @@ void writeText(const fs::path& file, const std::string& text) {
     if (!out.flush()) throw std::runtime_error("cannot write " + file.string());
 }
 
+unsigned modeOf(const fs::path& item) {
+    struct stat st;
+    if (::lstat(item.c_str(), &st) != 0) throw std::runtime_error("lstat " + item.string());
+    return st.st_mode & 07777;
+}
+
+void makeTestHome(const fs::path& folder) {
+    fs::create_directories(folder);
+    writeText(folder / ".NIMBREL-INSTALLER-TEST-HOME", "");
+}
+
 void makeBundleStage(const fs::path& stage, const std::string& variant) {
     const fs::path contents = stage / "Quorlam3D" / "Quorlam3D.ofx.bundle" / "Contents";
     const fs::path plugin = contents / "Linux-x86-64" / "Quorlam3D.ofx";

@@ -35,6 +35,12 @@ nlohmann::json manifestFor(const std::map<std::string, std::string>& files,
 // Every item below a folder: relative path -> type, mode and content or link text.
 std::map<std::string, std::string> snapshot(const std::filesystem::path& root);
 
+// Permission bits of an item, its final link not followed.
+unsigned modeOf(const std::filesystem::path& item);
+
+// A folder marked as an installer test home.
+void makeTestHome(const std::filesystem::path& folder);
+
 std::string readText(const std::filesystem::path& file);
 void writeText(const std::filesystem::path& file, const std::string& text);
 

@@ -24,8 +24,7 @@ protected:
     void SetUp() override {
         fs::create_directories(realHome);
         fs::create_directories(tempBase);
-        fs::create_directories(testHome);
-        qltest::writeText(testHome / qlinstall::kTestHomeMarker, "");
+        qltest::makeTestHome(testHome);
     }
 
     proc::Captured run(const std::string& program, const std::vector<std::string>& arguments,
@@ -102,8 +101,7 @@ TEST_F(ProgramTest, AKilledRunLeavesOldOrNewAndTheNextRunFinishes) {
     const auto newBundle = qltest::snapshot(work / "stage-new" / "Quorlam3D" / "Quorlam3D.ofx.bundle");
 
     const fs::path template_ = work / "template";
-    fs::create_directories(template_);
-    qltest::writeText(template_ / qlinstall::kTestHomeMarker, "");
+    qltest::makeTestHome(template_);
     ASSERT_TRUE(run(QL_KILLABLE_INSTALLER, {"--test-home", template_.string()}, {oldResources})
                     .status.success());
     const std::string oldEnvironment = qltest::readText(qlinstall::environmentFile(template_));

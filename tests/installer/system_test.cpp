@@ -12,12 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-mode_t modeOf(const fs::path& p) {
-    struct stat st;
-    EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
-    return st.st_mode & 07777;
-}
-
 TEST(System, ExpandTilde) {
     const struct {
         const char* path;
@@ -51,7 +45,7 @@ TEST(System, MakeDirPrivateResetsAnExistingFolder) {
     qlinstall::makeDir(folder, false);
     ::chmod(folder.c_str(), 0755);
     qlinstall::makeDir(folder, true);
-    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(qltest::modeOf(folder), 0700u);
 }
 
 TEST(System, ExistsCountsDanglingLinks) {
@@ -72,9 +66,9 @@ TEST(System, WriteTempReplacesWithTheMode) {
     qltest::writeText(dir / "f", "old");
     EXPECT_EQ(qlinstall::writeTemp("new", dir / "f", 0644), dir / "f");
     EXPECT_EQ(qltest::readText(dir / "f"), "new");
-    EXPECT_EQ(modeOf(dir / "f"), 0644u);
+    EXPECT_EQ(qltest::modeOf(dir / "f"), 0644u);
     qlinstall::writeTemp("x", dir / "g");
-    EXPECT_EQ(modeOf(dir / "g"), 0600u);
+    EXPECT_EQ(qltest::modeOf(dir / "g"), 0600u);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
 

@@ -12,12 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-mode_t modeOf(const fs::path& p) {
-    struct stat st;
-    EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
-    return st.st_mode & 07777;
-}
-
 class TransactionTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -40,7 +34,7 @@ protected:
 
 TEST_F(TransactionTest, ReplacingNothingMakesNoBackupAndRollbackRemoves) {
     qlinstall::Transaction t(backups);
-    EXPECT_EQ(modeOf(backups), 0700u);
+    EXPECT_EQ(qltest::modeOf(backups), 0700u);
     const fs::path dest = work / "dest" / "Quorlam3D";
     t.replace(work / "new" / "Quorlam3D", dest, "b", std::nullopt);
     EXPECT_EQ(qltest::snapshot(dest), qltest::snapshot(work / "new" / "Quorlam3D"));
@@ -80,8 +74,8 @@ TEST_F(TransactionTest, ModesOfNewItemAndBackup) {
         ::chmod((dir / "dest").c_str(), 0640);
         qlinstall::Transaction t(dir / "backups");
         t.replace(dir / "new", dir / "dest", "label", c.mode);
-        EXPECT_EQ(modeOf(dir / "dest"), c.newMode);
-        EXPECT_EQ(modeOf(dir / "backups" / "label"), c.backupMode);
+        EXPECT_EQ(qltest::modeOf(dir / "dest"), c.newMode);
+        EXPECT_EQ(qltest::modeOf(dir / "backups" / "label"), c.backupMode);
         EXPECT_EQ(qltest::readText(dir / "backups" / "label"), "o");
     }
 }
@@ -151,7 +145,7 @@ TEST_F(TransactionTest, ExistingBackupFolderIsMadePrivate) {
     fs::create_directories(backups);
     ::chmod(backups.c_str(), 0755);
     qlinstall::Transaction t(backups);
-    EXPECT_EQ(modeOf(backups), 0700u);
+    EXPECT_EQ(qltest::modeOf(backups), 0700u);
 }
 
 // Every file change of two replacements fails in turn: after rollback the old items are back

@@ -3,6 +3,7 @@
 #include "qlinstall/digest.hpp"
 #include "qlinstall/install_error.hpp"
 #include "qlinstall/system.hpp"
+#include "system/file_io.hpp"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -10,11 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace qlinstall {
@@ -59,22 +57,9 @@ void collect(const fs::path& dir, const std::string& prefix, std::vector<Entry>*
 }
 
 void writeFileData(const ZipWriter& zip, const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throwSystemError("open", path.string());
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    std::vector<char> buffer(1 << 20);
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throwSystemError("read", path.string());
-        }
-        if (n == 0) return;
-        if (archive_write_data(zip.a, buffer.data(), static_cast<size_t>(n)) != n) zip.failed();
-    }
+    readPieces(openForReading(path), path, [&](const char* data, size_t size) {
+        if (archive_write_data(zip.a, data, size) != static_cast<la_ssize_t>(size)) zip.failed();
+    });
 }
 
 }  // namespace

@@ -1,15 +1,10 @@
 #include "qlinstall/digest.hpp"
 
-#include "qlinstall/install_error.hpp"
+#include "system/file_io.hpp"
 
 #include <openssl/evp.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
 #include <stdexcept>
-#include <unistd.h>
-#include <vector>
 
 namespace qlinstall {
 
@@ -49,23 +44,9 @@ std::string Sha256::hex() {
 }
 
 std::string sha256(const std::filesystem::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throwSystemError("open", file.string());
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+    const proc::UniqueFd fd = openForReading(file);
     Sha256 hash;
-    std::vector<unsigned char> buffer(1 << 20);
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throwSystemError("read", file.string());
-        }
-        if (n == 0) break;
-        hash.update(buffer.data(), static_cast<size_t>(n));
-    }
+    readPieces(fd, file, [&](const char* data, size_t size) { hash.update(data, size); });
     return hash.hex();
 }
 

@@ -2,6 +2,7 @@
 
 #include "qlinstall/install_error.hpp"
 #include "qlinstall/paths.hpp"
+#include "system/file_io.hpp"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -127,12 +128,7 @@ void copyData(archive* in, archive* out) {
 }  // namespace
 
 void unpackZip(const std::filesystem::path& archivePath, const std::filesystem::path& into) {
-    const int fd = ::open(archivePath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throwSystemError("open", archivePath.string());
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+    const proc::UniqueFd fd = openForReading(archivePath);
 
     Reader reader;
     Writer writer;
@@ -141,7 +137,7 @@ void unpackZip(const std::filesystem::path& archivePath, const std::filesystem::
     archive_write_disk_set_options(writer.a, ARCHIVE_EXTRACT_SECURE_NODOTDOT |
                                                  ARCHIVE_EXTRACT_SECURE_SYMLINKS |
                                                  ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS);
-    if (archive_read_open_fd(reader.a, fd, 1 << 16) != ARCHIVE_OK) throw fail(kDamaged);
+    if (archive_read_open_fd(reader.a, fd.get(), 1 << 16) != ARCHIVE_OK) throw fail(kDamaged);
 
     WorkingFolder working(into);
     for (;;) {

@@ -7,10 +7,9 @@
 #include "qlinstall/install_error.hpp"
 #include "qlinstall/paths.hpp"
 #include "qlinstall/system.hpp"
+#include "system/file_io.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,40 +24,14 @@ namespace {
 // Copies the archive into the private folder and hashes the bytes it copies, so the archive
 // that is unpacked is the one whose digest was checked.
 std::string copyHashing(const fs::path& source, const fs::path& target) {
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) throwSystemError("open", source.string());
-    struct Closer {
-        int fd;
-        ~Closer() {
-            if (fd >= 0) ::close(fd);
-        }
-    } inCloser{in};
-    Closer outCloser{
-        ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
-    if (outCloser.fd < 0) throwSystemError("create", target.string());
+    const proc::UniqueFd in = openForReading(source);
+    proc::UniqueFd out = createNew(target);
     Sha256 hash;
-    std::vector<unsigned char> buffer(1 << 20);
-    for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throwSystemError("read", source.string());
-        }
-        if (n == 0) break;
-        hash.update(buffer.data(), static_cast<size_t>(n));
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(outCloser.fd, buffer.data() + done,
-                                      static_cast<size_t>(n - done));
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                throwSystemError("write", target.string());
-            }
-            done += w;
-        }
-    }
-    const int out = outCloser.fd;
-    outCloser.fd = -1;
-    if (::close(out) != 0) throwSystemError("close", target.string());
+    readPieces(in, source, [&](const char* data, size_t size) {
+        hash.update(data, size);
+        writeAll(out, data, size, target);
+    });
+    closeChecked(out, target);
     return hash.hex();
 }
 

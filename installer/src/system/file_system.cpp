@@ -1,6 +1,7 @@
 #include "qlinstall/checkpoint.hpp"
 #include "qlinstall/install_error.hpp"
 #include "qlinstall/system.hpp"
+#include "system/file_io.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -21,52 +22,13 @@ fs::path& resourceFolder() {
     return folder;
 }
 
-// Closes the descriptor when the scope ends, whatever happens.
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f) : fd(f) {}
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    // Closing reports write-back errors of some file systems; they count.
-    void closeChecked(const std::string& path) {
-        const int f = fd;
-        fd = -1;
-        if (::close(f) != 0) throwSystemError("close", path);
-    }
-};
-
-void writeAll(int fd, const char* data, size_t size, const std::string& path) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throwSystemError("write", path);
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-}
-
 void copyFile(const fs::path& source, const fs::path& target, mode_t mode) {
-    Fd in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (in.fd < 0) throwSystemError("open", source.string());
-    Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (out.fd < 0) throwSystemError("create", target.string());
-    std::vector<char> buffer(1 << 20);
-    for (;;) {
-        const ssize_t n = ::read(in.fd, buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throwSystemError("read", source.string());
-        }
-        if (n == 0) break;
-        writeAll(out.fd, buffer.data(), static_cast<size_t>(n), target.string());
-    }
-    if (::fchmod(out.fd, mode) != 0) throwSystemError("chmod", target.string());
-    out.closeChecked(target.string());
+    const proc::UniqueFd in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!in.valid()) throwSystemError("open", source.string());
+    proc::UniqueFd out = createNew(target);
+    readPieces(in, source, [&](const char* data, size_t size) { writeAll(out, data, size, target); });
+    if (::fchmod(out.get(), mode) != 0) throwSystemError("chmod", target.string());
+    closeChecked(out, target);
 }
 
 }  // namespace
@@ -89,12 +51,11 @@ void makeDir(const fs::path& folder, bool privateMode) {
 fs::path writeTemp(const std::string& data, const fs::path& at, mode_t mode) {
     const fs::path aside = at.parent_path() / (".nimbrel-write-" + randomUuid());
     try {
-        Fd out(::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (out.fd < 0) throwSystemError("create", aside.string());
-        writeAll(out.fd, data.data(), data.size(), aside.string());
-        if (::fchmod(out.fd, mode) != 0) throwSystemError("chmod", aside.string());
-        if (::fsync(out.fd) != 0) throwSystemError("fsync", aside.string());
-        out.closeChecked(aside.string());
+        proc::UniqueFd out = createNew(aside);
+        writeAll(out, data.data(), data.size(), aside);
+        if (::fchmod(out.get(), mode) != 0) throwSystemError("chmod", aside.string());
+        if (::fsync(out.get()) != 0) throwSystemError("fsync", aside.string());
+        closeChecked(out, aside);
         if (::rename(aside.c_str(), at.c_str()) != 0) throwSystemError("rename", at.string());
     } catch (...) {
         ::unlink(aside.c_str());

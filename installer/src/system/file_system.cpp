@@ -1,4 +1,3 @@
-#include "qlinstall/checkpoint.hpp"
 #include "qlinstall/install_error.hpp"
 #include "qlinstall/system.hpp"
 #include "system/file_io.hpp"

@@ -1,0 +1,162 @@
+#include "payload/unpack.hpp"
+
+#include "qlinstall/install_error.hpp"
+#include "qlinstall/paths.hpp"
+#include "system/file_io.hpp"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qlinstall {
+
+namespace {
+
+const char* const kDamaged =
+    "Das Installationspaket ist beschädigt. Bitte erneut vollständig entpacken.";
+
+struct Reader {
+    archive* a = archive_read_new();
+    ~Reader() { archive_read_free(a); }
+};
+
+struct Writer {
+    archive* a = archive_write_disk_new();
+    ~Writer() { archive_write_free(a); }
+};
+
+// libarchive resolves entry names against the working folder, and its secure flags refuse
+// absolute names, so the unpacking runs with the target as working folder.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::filesystem::path& folder) {
+        saved_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (saved_ < 0) throwSystemError("open", ".");
+        if (::chdir(folder.c_str()) != 0) {
+            const int e = errno;
+            ::close(saved_);
+            throwSystemError(e, "chdir", folder.string());
+        }
+    }
+    ~WorkingFolder() {
+        if (::fchdir(saved_) != 0) {
+            // The process keeps running in the private folder; every path it uses is absolute.
+        }
+        ::close(saved_);
+    }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+std::string errorText(archive* a) {
+    const char* text = archive_error_string(a);
+    return text != nullptr ? text : "Das Paket konnte nicht entpackt werden.";
+}
+
+std::string withoutTrailingSlashes(std::string name) {
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
+    return name;
+}
+
+// Every folder on the way to the entry that exists already must be a real folder, so that no
+// entry is written through a link.
+bool parentsAreFolders(const std::string& name) {
+    for (size_t slash = name.find('/'); slash != std::string::npos;
+         slash = name.find('/', slash + 1)) {
+        if (slash == 0) continue;
+        struct stat st;
+        const std::string prefix = name.substr(0, slash);
+        if (::lstat(prefix.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) return false;
+    }
+    return true;
+}
+
+void checkEntry(archive_entry* entry) {
+    const char* raw = archive_entry_pathname_utf8(entry);
+    if (raw == nullptr) raw = archive_entry_pathname(entry);
+    if (raw == nullptr) throw fail("Ungültiger Paketpfad.");
+    const std::string name = withoutTrailingSlashes(raw);
+    if (!safeRelative(name) || !parentsAreFolders(name)) throw fail("Ungültiger Paketpfad.");
+
+    const mode_t type = archive_entry_filetype(entry);
+    const bool hardLink = archive_entry_hardlink(entry) != nullptr;
+    if (hardLink || (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)) {
+        throw fail("Die Paketprüfung ist fehlgeschlagen: " + name);
+    }
+    struct stat st;
+    if (::lstat(name.c_str(), &st) == 0) {
+        // Zip tools list a folder again after its files made it; anything else is a duplicate.
+        if (!(type == AE_IFDIR && S_ISDIR(st.st_mode))) throw fail("Ungültiger Paketpfad.");
+    } else if (errno != ENOENT && errno != ENOTDIR) {
+        throwSystemError("stat", name);
+    }
+    if (type == AE_IFLNK) {
+        const char* text = archive_entry_symlink_utf8(entry);
+        if (text == nullptr) text = archive_entry_symlink(entry);
+        if (text == nullptr || !linkStaysInside(name, text, 0)) {
+            throw fail("Ungültige Dateiverknüpfung im Paket.");
+        }
+        archive_entry_copy_symlink(entry, text);
+    }
+    // Names are bytes: the UTF-8 form reaches the disk whatever the locale.
+    archive_entry_copy_pathname(entry, name.c_str());
+}
+
+void copyData(archive* in, archive* out) {
+    const void* block = nullptr;
+    size_t size = 0;
+    la_int64_t offset = 0;
+    for (;;) {
+        const int r = archive_read_data_block(in, &block, &size, &offset);
+        if (r == ARCHIVE_EOF) return;
+        if (r < ARCHIVE_WARN) throw fail(kDamaged);
+        if (archive_write_data_block(out, block, size, offset) < ARCHIVE_WARN) {
+            throw std::runtime_error(errorText(out));
+        }
+    }
+}
+
+}  // namespace
+
+void unpackZip(const std::filesystem::path& archivePath, const std::filesystem::path& into) {
+    const proc::UniqueFd fd = openForReading(archivePath);
+
+    Reader reader;
+    Writer writer;
+    if (reader.a == nullptr || writer.a == nullptr) throw std::bad_alloc();
+    archive_read_support_format_zip(reader.a);
+    archive_write_disk_set_options(writer.a, ARCHIVE_EXTRACT_SECURE_NODOTDOT |
+                                                 ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                                                 ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS);
+    if (archive_read_open_fd(reader.a, fd.get(), 1 << 16) != ARCHIVE_OK) throw fail(kDamaged);
+
+    WorkingFolder working(into);
+    for (;;) {
+        archive_entry* entry = nullptr;
+        const int r = archive_read_next_header(reader.a, &entry);
+        if (r == ARCHIVE_EOF) break;
+        if (r < ARCHIVE_WARN) throw fail(kDamaged);
+        checkEntry(entry);
+        if (archive_write_header(writer.a, entry) < ARCHIVE_WARN) {
+            throw std::runtime_error(errorText(writer.a));
+        }
+        if (archive_entry_filetype(entry) == AE_IFREG) copyData(reader.a, writer.a);
+        if (archive_write_finish_entry(writer.a) < ARCHIVE_WARN) {
+            throw std::runtime_error(errorText(writer.a));
+        }
+    }
+    if (archive_write_close(writer.a) < ARCHIVE_WARN) {
+        throw std::runtime_error(errorText(writer.a));
+    }
+}
+
+}  // namespace qlinstall

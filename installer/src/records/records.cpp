@@ -1,0 +1,67 @@
+#include "qlinstall/records.hpp"
+
+#include "qlinstall/install_error.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <stdexcept>
+
+namespace qlinstall {
+
+namespace {
+
+nlohmann::json readJson(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throwSystemError("open", file.string());
+    return nlohmann::json::parse(in);
+}
+
+std::string text(const nlohmann::json& object, const char* key) {
+    return object.at(key).get<std::string>();
+}
+
+}  // namespace
+
+Product decodeProduct(const std::filesystem::path& file) {
+    const nlohmann::json j = readJson(file);
+    Product p;
+    p.id = text(j, "id");
+    p.name = text(j, "name");
+    p.version = text(j, "version");
+    p.payloadRoot = text(j, "payloadRoot");
+    p.payloadSHA256 = text(j, "payloadSHA256");
+    p.message = text(j, "message");
+    return p;
+}
+
+PayloadManifest decodeManifest(const std::filesystem::path& file) {
+    const nlohmann::json j = readJson(file);
+    PayloadManifest m;
+    for (const auto& [path, entry] : j.at("files").get<nlohmann::json::object_t>()) {
+        FileEntry f;
+        f.sha256 = text(entry, "sha256");
+        // The JSON library would turn -1, 1.5 or 1e30 into some size without a word.
+        const nlohmann::json& size = entry.at("size");
+        if (!size.is_number_unsigned()) {
+            throw std::runtime_error("payload-manifest.json: \"size\" von \"" + path +
+                                     "\" ist keine vorzeichenlose 64-Bit-Ganzzahl.");
+        }
+        f.size = size.get<uint64_t>();
+        m.files.emplace(path, std::move(f));
+    }
+    for (const auto& [path, target] : j.at("symlinks").get<nlohmann::json::object_t>()) {
+        m.symlinks.emplace(path, target.get<std::string>());
+    }
+    return m;
+}
+
+void checkProductName(const Product& product) {
+    const std::string& n = product.name;
+    if (n.empty() || n == "." || n == ".." || n.find('/') != std::string::npos ||
+        n.find('\0') != std::string::npos) {
+        throw fail("Unbekanntes Produkt.");
+    }
+}
+
+}  // namespace qlinstall

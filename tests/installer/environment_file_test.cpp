@@ -1,0 +1,88 @@
+#include "installer/payload_fixture.hpp"
+#include "qlinstall/environment_file.hpp"
+#include "qlinstall/install_error.hpp"
+#include "qltest/temp_dir.hpp"
+
+#include "proc/run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kGenerator =
+    "/usr/lib/systemd/user-environment-generators/30-systemd-environment-d-generator";
+
+// The value of OFX_PLUGIN_PATH in the generator's output, whose values are quoted the way a
+// shell reads them.
+std::optional<std::string> generatedValue(const std::string& output) {
+    std::istringstream lines(output);
+    std::string line;
+    const std::string start = "OFX_PLUGIN_PATH=";
+    while (std::getline(lines, line)) {
+        if (line.rfind(start, 0) != 0) continue;
+        const std::string v = line.substr(start.size());
+        if (v.empty() || v.front() != '"') return v;
+        std::string value;
+        for (size_t i = 1; i < v.size() && v[i] != '"'; ++i) {
+            if (v[i] == '\\' && i + 1 < v.size()) ++i;
+            value += v[i];
+        }
+        return value;
+    }
+    return std::nullopt;
+}
+
+class GeneratorRoundTrip : public testing::TestWithParam<const char*> {};
+
+// systemd's own generator reads the file back to the exact value.
+TEST_P(GeneratorRoundTrip, ReadsTheValueBack) {
+    ASSERT_TRUE(fs::exists(kGenerator));
+    qltest::TempDir home;
+    const std::string value = GetParam();
+    qltest::writeText(home / ".config" / "environment.d" / "de.quorlam.quorlam3d.ofxpath.conf",
+                      qlinstall::environmentFileText(value));
+    proc::Command command;
+    command.program = kGenerator;
+    command.environment = std::vector<std::string>{"HOME=" + home.path().string()};
+    proc::Captured captured;
+    std::string error;
+    ASSERT_TRUE(proc::run(command, &captured, &error)) << error;
+    EXPECT_TRUE(captured.status.success());
+    EXPECT_EQ(generatedValue(captured.standardOutput), value) << captured.standardOutput;
+}
+
+INSTANTIATE_TEST_SUITE_P(EnvironmentFile, GeneratorRoundTrip,
+                         testing::Values("/home/u/.local/share/OFX/Plugins",
+                                         "/a b/OFX:/c", "/q\"uote", "/back\\slash",
+                                         "/dollar$HOME/x${Y}", "/tick`id`", "/Ärger/ä"));
+
+TEST(EnvironmentFile, OwnFormatReadsBack) {
+    for (const char* value : {"/a b:/c", "/q\"\\`$x$$", ""}) {
+        EXPECT_EQ(qlinstall::searchPathFromEnvironmentFile(qlinstall::environmentFileText(value)),
+                  value);
+    }
+    EXPECT_EQ(qlinstall::searchPathFromEnvironmentFile("# nothing\nOTHER=\"x\"\n"),
+              std::nullopt);
+    EXPECT_EQ(qlinstall::searchPathFromEnvironmentFile("OFX_PLUGIN_PATH=\"unclosed\n"),
+              std::nullopt);
+}
+
+TEST(EnvironmentFile, ValuesThatCannotBeStoredAreRefused) {
+    for (const std::string& value : {std::string("/a\nb"), std::string("/a\tb"),
+                                    std::string("/a\x7f"), std::string("/a\xff"),
+                                    std::string("/a\xc3"), std::string("/a\xed\xa0\x80")}) {
+        try {
+            qlinstall::environmentFileText(value);
+            ADD_FAILURE() << "accepted";
+        } catch (const qlinstall::InstallError& e) {
+            EXPECT_EQ(e.message,
+                      "Der Suchpfad enthält Zeichen, die nicht gespeichert werden können.");
+        }
+    }
+}
+
+}  // namespace

@@ -99,7 +99,11 @@ Host::Host() {
 }
 
 Host::~Host() {
+    // Instances go first, then the plug-in is unloaded as hosts do before closing it.
+    for (const auto& effect : instances_)
+        if (effect->props.pointerValue(kOfxPropInstanceData) != nullptr) destroyInstance(*effect);
     instances_.clear();
+    if (loaded_) unload();
     contextDescribed_.reset();
     described_.reset();
     // The object stays mapped when it asked for nodelete; closing is still the host's part.
@@ -147,8 +151,16 @@ OfxStatus Host::action(const char* action, const void* handle, PropertyStore* in
                               out != nullptr ? out->handle() : nullptr);
 }
 
-OfxStatus Host::load() { return action(kOfxActionLoad, nullptr); }
-OfxStatus Host::unload() { return action(kOfxActionUnload, nullptr); }
+OfxStatus Host::load() {
+    const OfxStatus status = action(kOfxActionLoad, nullptr);
+    loaded_ = status == kOfxStatOK;
+    return status;
+}
+
+OfxStatus Host::unload() {
+    loaded_ = false;
+    return action(kOfxActionUnload, nullptr);
+}
 
 std::unique_ptr<EffectObject> Host::newDescriptor() const {
     auto d = std::make_unique<EffectObject>();

@@ -70,6 +70,7 @@ class Host {
     std::unique_ptr<EffectObject> newDescriptor() const;
 
     void* library_ = nullptr;
+    bool loaded_ = false;
     OfxPlugin* plugin_ = nullptr;
     PropertyStore hostProps_;
     OfxHost ofxHost_{};

@@ -8,9 +8,16 @@
 
 namespace qltest {
 
+std::string logFile();
+
 namespace {
 
+// Each start sees only its own lines. Truncating keeps a log the plug-in holds open valid:
+// it appends at the new end.
+void clearLog() { std::ofstream(logFile(), std::ios::trunc); }
+
 bool describeAll(ofxhost::Host& host, std::string* message) {
+    clearLog();
     if (host.load() != kOfxStatOK) {
         *message = "load failed";
         return false;
@@ -44,10 +51,14 @@ Quorlam3DPlugin* instanceOf(ofxhost::EffectObject& effect) {
     return dynamic_cast<Quorlam3DPlugin*>(base);
 }
 
-std::string logText() {
+std::string logFile() {
     // The plug-in names its log "quorlam3d.log"; the test environment sets XDG_STATE_HOME.
     const char* state = std::getenv("XDG_STATE_HOME");
-    std::ifstream file(std::string(state != nullptr ? state : "") + "/Quorlam/quorlam3d.log");
+    return std::string(state != nullptr ? state : "") + "/Quorlam/quorlam3d.log";
+}
+
+std::string logText() {
+    std::ifstream file(logFile());
     std::stringstream text;
     text << file.rdbuf();
     return text.str();

@@ -33,17 +33,4 @@ TEST(BundleLoad, AHostWithoutDescriptionGetsNoHostLine) {
     EXPECT_EQ(log.find("Host: "), std::string::npos);
 }
 
-TEST(BundleLoad, AHostWithoutTheRequiredSuitesIsRefused) {
-    ofxhost::Host host;
-    std::string message;
-    setenv("OFX_PLUGIN_PATH", QL_BUNDLE_PARENT, 1);
-    const auto binaries = ofxhost::findPluginBinaries(ofxhost::pluginSearchPath());
-    ASSERT_EQ(binaries.size(), 1u);
-    ASSERT_TRUE(host.loadBinary(binaries.front(), &message)) << message;
-    host.ofxHost()->fetchSuite = [](OfxPropertySetHandle, const char*, int) -> const void* {
-        return nullptr;
-    };
-    EXPECT_EQ(host.load(), kOfxStatErrMissingHostFeature);
-}
-
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "support/plugin_hosts.hpp"
@@ -21,6 +22,16 @@ TEST(BundleLoad, LogsTheHostAndTheResourcesFolder) {
                        "/Quorlam3D.ofx.bundle/Contents/Resources\n"),
               std::string::npos);
     EXPECT_NE(log.find("Quorlam 3D entladen\n"), std::string::npos);
+}
+
+TEST(BundleLoad, ResourcesHoldTheFiveLabelFonts) {
+    const std::filesystem::path fonts =
+        QL_BUNDLE_PARENT "/Quorlam3D.ofx.bundle/Contents/Resources/fonts";
+    for (const char* name : {"Inter", "SourceSerif4", "SpaceGrotesk", "ArchivoNarrow",
+                             "JetBrainsMono"}) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(fonts / (std::string(name) + ".ttf")))
+            << name;
+    }
 }
 
 TEST(BundleLoad, AHostWithoutDescriptionGetsNoHostLine) {

@@ -9,6 +9,7 @@
 #include "plugin/resources_dir.hpp"
 #include "plugin/ui_text.hpp"
 #include "ql/log.hpp"
+#include "ql3d/labels/label_render.hpp"
 #include "ql3d/params/table.hpp"
 #include "qlui/language_control.hpp"
 #include "qlui/preferences.hpp"
@@ -45,6 +46,7 @@ void Quorlam3DFactory::load() {
     }
     const std::string resources = resourcesDir();
     ql::logWrite("INFO ", "Ressourcen: %s", resources.c_str());
+    ql3d::setLabelFontDirectory(resources + "/fonts");
 }
 
 void Quorlam3DFactory::unload() {

@@ -1,5 +1,5 @@
 #include "ql/building_height.hpp"
-#include "support/qld_writer.hpp"
+#include "qltest/qld_writer.hpp"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,8 +1,8 @@
 #include "ql/dataset.hpp"
 #include "ql/regional_file_check.hpp"
-#include "support/qld_samples.hpp"
-#include "support/qld_writer.hpp"
-#include "support/temp_dir.hpp"
+#include "qltest/qld_samples.hpp"
+#include "qltest/qld_writer.hpp"
+#include "qltest/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <cstring>

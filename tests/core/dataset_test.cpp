@@ -1,5 +1,5 @@
 #include "ql/dataset.hpp"
-#include "support/qld_samples.hpp"
+#include "qltest/qld_samples.hpp"
 
 #include <gtest/gtest.h>
 

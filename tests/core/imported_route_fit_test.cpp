@@ -1,7 +1,7 @@
 #include "ql/imported_route.hpp"
 #include "ql/view.hpp"
 #include "ql/web_mercator.hpp"
-#include "support/route_package.hpp"
+#include "qltest/route_package.hpp"
 
 #include <gtest/gtest.h>
 #include <cmath>

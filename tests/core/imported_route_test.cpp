@@ -1,8 +1,8 @@
 #include "ql/imported_route.hpp"
 
 #include "ql/haversine.hpp"
-#include "support/route_package.hpp"
-#include "support/temp_dir.hpp"
+#include "qltest/route_package.hpp"
+#include "qltest/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <algorithm>

@@ -16,7 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "support/temp_dir.hpp"
+#include "qltest/temp_dir.hpp"
 
 namespace {
 

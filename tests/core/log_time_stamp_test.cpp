@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/temp_dir.hpp"
+#include "qltest/temp_dir.hpp"
 
 namespace {
 

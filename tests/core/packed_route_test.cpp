@@ -1,5 +1,5 @@
 #include "ql/imported_route.hpp"
-#include "support/route_package.hpp"
+#include "qltest/route_package.hpp"
 
 #include <gtest/gtest.h>
 #include <string>

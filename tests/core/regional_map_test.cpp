@@ -1,6 +1,6 @@
 #include "ql/regional_map.hpp"
-#include "support/qld_writer.hpp"
-#include "support/temp_dir.hpp"
+#include "qltest/qld_writer.hpp"
+#include "qltest/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <cstddef>

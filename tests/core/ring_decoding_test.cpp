@@ -1,6 +1,6 @@
 #include "ql/dataset.hpp"
-#include "support/qld_samples.hpp"
-#include "support/qld_writer.hpp"
+#include "qltest/qld_samples.hpp"
+#include "qltest/qld_writer.hpp"
 
 #include <gtest/gtest.h>
 #include <cstdint>

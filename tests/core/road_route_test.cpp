@@ -1,9 +1,9 @@
 #include "ql/road_router.hpp"
 
 #include "ql/haversine.hpp"
-#include "support/qld_writer.hpp"
-#include "support/road_grid.hpp"
-#include "support/temp_dir.hpp"
+#include "qltest/qld_writer.hpp"
+#include "qltest/road_grid.hpp"
+#include "qltest/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 

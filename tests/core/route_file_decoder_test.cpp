@@ -1,6 +1,6 @@
 #include "ql/imported_route.hpp"
-#include "support/qld_writer.hpp"
-#include "support/route_package.hpp"
+#include "qltest/qld_writer.hpp"
+#include "qltest/route_package.hpp"
 
 #include <gtest/gtest.h>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "ql/haversine.hpp"
 #include "ql/imported_route.hpp"
-#include "support/route_package.hpp"
+#include "qltest/route_package.hpp"
 
 #include <gtest/gtest.h>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "support/synthetic_package.hpp"
+#include "qltest/synthetic_package.hpp"
 
 #include "ql/building_height.hpp"
 #include "ql/dataset.hpp"
@@ -6,7 +6,7 @@
 #include "ql/regional_file_check.hpp"
 #include "ql/regional_map.hpp"
 #include "ql/road_router.hpp"
-#include "support/temp_dir.hpp"
+#include "qltest/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <cmath>

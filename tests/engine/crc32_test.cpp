@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/qlt_bytes.hpp"
-#include "support/splitmix64.hpp"
+#include "qltest/splitmix64.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "engine/qlt_bytes.hpp"
 #include "ql3d/terrain.hpp"
-#include "support/splitmix64.hpp"
-#include "support/temp_dir.hpp"
+#include "qltest/splitmix64.hpp"
+#include "qltest/temp_dir.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "engine/qlt_bytes.hpp"
 #include "ql3d/terrain.hpp"
-#include "support/temp_dir.hpp"
+#include "qltest/temp_dir.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "support/synthetic_package.hpp"
+#include "qltest/synthetic_package.hpp"
 
 #include "ql/dataset.hpp"
 #include "ql3d/p2.hpp"
@@ -6,7 +6,7 @@
 #include "ql3d/ring.hpp"
 #include "ql3d/terrain.hpp"
 #include "ql3d/triangulate.hpp"
-#include "support/temp_dir.hpp"
+#include "qltest/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/splitmix64.hpp"
+#include "qltest/splitmix64.hpp"
 
 namespace {
 

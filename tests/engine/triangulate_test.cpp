@@ -10,7 +10,7 @@
 
 #include "ql3d/clip_convex.hpp"
 #include "ql3d/ring.hpp"
-#include "support/splitmix64.hpp"
+#include "qltest/splitmix64.hpp"
 
 namespace {
 

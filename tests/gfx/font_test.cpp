@@ -1,6 +1,6 @@
 #include "gfx/font.hpp"
 
-#include "support/temp_dir.hpp"
+#include "qltest/temp_dir.hpp"
 #include "test_fonts.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "gfx/image.hpp"
 
 #include "gfx/context.hpp"
-#include "support/temp_dir.hpp"
+#include "qltest/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 

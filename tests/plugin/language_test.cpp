@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "qlui/translate.hpp"
-#include "support/temp_dir.hpp"
+#include "qltest/temp_dir.hpp"
 
 extern char** environ;
 

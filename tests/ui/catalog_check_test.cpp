@@ -1,6 +1,6 @@
 #include "catalog_check.hpp"
 
-#include "support/temp_dir.hpp"
+#include "qltest/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <algorithm>

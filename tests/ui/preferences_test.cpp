@@ -2,7 +2,7 @@
 
 #include "qlui/catalog.hpp"
 #include "qlui/family_folder.hpp"
-#include "support/temp_dir.hpp"
+#include "qltest/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -2,7 +2,7 @@
 
 #include "gfx/font_face.hpp"
 #include "gfx/image.hpp"
-#include "support/temp_dir.hpp"
+#include "qltest/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "ql3d/qlt_writer.hpp"
-#include "support/qld_writer.hpp"
-#include "support/temp_dir.hpp"
+#include "qltest/qld_writer.hpp"
+#include "qltest/temp_dir.hpp"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "ql3d/package3d.hpp"
 #include "ql3d/route/route_builder.hpp"
 #include "ql3d/scene3d.hpp"
-#include "support/synthetic_package.hpp"
-#include "support/temp_dir.hpp"
+#include "qltest/synthetic_package.hpp"
+#include "qltest/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 

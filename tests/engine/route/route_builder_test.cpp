@@ -2,10 +2,10 @@
 
 #include "ql3d/package3d.hpp"
 #include "ql3d/scene3d.hpp"
-#include "support/qld_writer.hpp"
-#include "support/road_grid.hpp"
-#include "support/route_package.hpp"
-#include "support/temp_dir.hpp"
+#include "qltest/qld_writer.hpp"
+#include "qltest/road_grid.hpp"
+#include "qltest/route_package.hpp"
+#include "qltest/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 

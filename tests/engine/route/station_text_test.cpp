@@ -1,6 +1,6 @@
 #include "ql3d/route/station_text.hpp"
 
-#include "support/qld_writer.hpp"
+#include "qltest/qld_writer.hpp"
 
 #include <gtest/gtest.h>
 

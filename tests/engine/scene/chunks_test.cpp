@@ -8,7 +8,7 @@
 
 #include "ql3d/scene_builder.hpp"
 #include "scene_fixture.hpp"
-#include "support/splitmix64.hpp"
+#include "qltest/splitmix64.hpp"
 
 namespace {
 

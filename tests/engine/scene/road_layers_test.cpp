@@ -12,7 +12,7 @@
 #include "ql3d/road_ribbon.hpp"
 #include "ql3d/scene3d.hpp"
 #include "ql3d/scene_builder.hpp"
-#include "support/qld_writer.hpp"
+#include "qltest/qld_writer.hpp"
 
 using ql3d::Layer;
 using ql3d::Package3D;

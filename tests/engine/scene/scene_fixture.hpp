@@ -10,7 +10,7 @@
 #include "ql3d/package3d.hpp"
 #include "ql3d/scene3d.hpp"
 #include "ql3d/scene_builder.hpp"
-#include "support/qld_writer.hpp"
+#include "qltest/qld_writer.hpp"
 
 // Packages for scene tests, made in memory. The frame is centred on (0, 0) with exactly
 // 100,000 m per degree both ways, so a local position in metres is its degrees times 1e5 and

@@ -6,8 +6,8 @@
 
 #include "ql3d/package3d.hpp"
 #include "ql3d/scene3d.hpp"
-#include "support/synthetic_package.hpp"
-#include "support/temp_dir.hpp"
+#include "qltest/synthetic_package.hpp"
+#include "qltest/temp_dir.hpp"
 
 namespace {
 

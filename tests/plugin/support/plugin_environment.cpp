@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "support/temp_dir.hpp"
+#include "qltest/temp_dir.hpp"
 
 namespace {
 

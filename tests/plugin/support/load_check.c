@@ -4,7 +4,7 @@
 #include <dlfcn.h>
 #include <stdio.h>
 
-#include "../../../ofx/include/ofx/core.h"
+#include "ofx/core.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

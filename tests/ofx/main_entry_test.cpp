@@ -1,9 +1,12 @@
 // The dispatcher of the OpenFX layer, with a factory of this test program as the plug-in.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host.hpp"
 #include "ofx/plugin_factory.hpp"
@@ -12,20 +15,35 @@ namespace {
 
 enum class Throw { Nothing, BadAlloc, Runtime, Other };
 
+// An instance that records the changes the host announces.
+class RecordingEffect : public OFX::ImageEffect {
+  public:
+    using OFX::ImageEffect::ImageEffect;
+    void changedParam(const OFX::InstanceChangedArgs& args, const std::string& name) override {
+        changes.emplace_back(name, args.reason);
+    }
+    std::vector<std::pair<std::string, OFX::InstanceChangeReason>> changes;
+};
+
 class ThrowingFactory : public OFX::PluginFactoryHelper<ThrowingFactory> {
   public:
     ThrowingFactory() : OFX::PluginFactoryHelper<ThrowingFactory>("test.throwing", 2, 3) {}
 
     Throw mode = Throw::Nothing;
+    bool makeInstances = false;
 
     void load() override { raise(); }
     void describe(OFX::ImageEffectDescriptor& desc) override {
         raise();
         desc.setLabels("T", "T", "T");
     }
-    void describeInContext(OFX::ImageEffectDescriptor&, OFX::ContextEnum) override { raise(); }
-    OFX::ImageEffect* createInstance(OfxImageEffectHandle, OFX::ContextEnum) override {
-        return nullptr;  // a plug-in that refuses every instance
+    void describeInContext(OFX::ImageEffectDescriptor& desc, OFX::ContextEnum) override {
+        raise();
+        desc.defineDoubleParam("gain")->setDefault(1.0);
+    }
+    OFX::ImageEffect* createInstance(OfxImageEffectHandle handle, OFX::ContextEnum) override {
+        if (!makeInstances) return nullptr;  // a plug-in that refuses every instance
+        return std::make_unique<RecordingEffect>(handle).release();
     }
 
   private:
@@ -48,6 +66,7 @@ class MainEntry : public ::testing::Test {
   protected:
     void SetUp() override {
         factory().mode = Throw::Nothing;
+        factory().makeInstances = false;
         std::string message;
         ASSERT_TRUE(host.attach(&OfxGetNumberOfPlugins, &OfxGetPlugin, &message)) << message;
     }
@@ -105,6 +124,42 @@ TEST_F(MainEntry, ARefusedInstanceLeavesNothingBehind) {
     EXPECT_EQ(host.action(kOfxActionPurgeCaches, nullptr), kOfxStatFailed);
     EXPECT_EQ(host.action("OfxActionSomethingNew", nullptr), kOfxStatFailed);
     EXPECT_EQ(host.action(nullptr, nullptr), kOfxStatFailed);
+}
+
+TEST_F(MainEntry, ChangesEditBlocksAndMessagesReachTheHost) {
+    factory().makeInstances = true;
+    ASSERT_EQ(host.load(), kOfxStatOK);
+    ASSERT_EQ(host.describe(), kOfxStatOK);
+    ASSERT_EQ(host.describeInContext(), kOfxStatOK);
+    ofxhost::EffectObject* effect = host.createInstance();
+    ASSERT_NE(effect, nullptr);
+    auto* recording = dynamic_cast<RecordingEffect*>(
+        static_cast<OFX::ImageEffect*>(effect->props.pointerValue(kOfxPropInstanceData)));
+    ASSERT_NE(recording, nullptr);
+
+    // The plug-in's own edit is announced to it at once, the user's as a user edit.
+    recording->fetchDoubleParam("gain")->setValue(2.0);
+    EXPECT_EQ(effect->param("gain")->value, std::vector<double>{2.0});
+    host.userEdit(*effect, "gain", {3.0});
+    using Change = std::pair<std::string, OFX::InstanceChangeReason>;
+    EXPECT_EQ(recording->changes, (std::vector<Change>{{"gain", OFX::eChangePluginEdit},
+                                                       {"gain", OFX::eChangeUserEdit}}));
+
+    recording->beginEditBlock("Block");
+    recording->endEditBlock();
+    EXPECT_EQ(effect->editLog, (std::vector<std::string>{"begin Block", "end"}));
+
+    // A text with a literal "%" arrives as it is: it is never used as the format.
+    recording->sendMessage(OFX::Message::eMessageError, "id", "100 %s sicher %d");
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].type, "OfxMessageError");
+    EXPECT_EQ(host.messages[0].id, "id");
+    EXPECT_EQ(host.messages[0].text, "100 %s sicher %d");
+
+    // Fetching a parameter as another type or one that does not exist raises.
+    EXPECT_ANY_THROW(recording->fetchIntParam("gain"));
+    EXPECT_ANY_THROW(recording->fetchDoubleParam("missing"));
+    EXPECT_EQ(host.destroyInstance(*effect), kOfxStatOK);
 }
 
 TEST_F(MainEntry, LoadWithoutTheRequiredSuitesIsRefused) {

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <array>
+
+namespace ql3d {
+
+struct RouteData;
+
+// The route smoothed for the follow and cinema cameras: the raised-cosine weighted mean of
+// position (x, y, z) and compass heading over the window d - w .. d + w along the route, the
+// route continued as a constant beyond its ends. w below 1 counts as 1.
+std::array<double, 4> cameraGuide(const RouteData& route, double d, double w);
+
+}  // namespace ql3d

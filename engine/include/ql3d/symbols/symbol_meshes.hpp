@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -13,7 +14,7 @@ namespace ql3d {
 //
 // Model space: x right, y forward (direction of travel), z up, a few units long; the renderer
 // scales a unit to metres so that the model keeps its size on screen. Each vertex carries
-// position and flat or smooth normal, u = 0 and v = a colour index (see SymbolColour).
+// position and flat or smooth normal, u = 0 and v = a colour index (kSymbolPaint ...).
 struct SymbolMeshes {
     struct Range {
         std::uint32_t first = 0;
@@ -22,29 +23,27 @@ struct SymbolMeshes {
 
     std::vector<Vertex> vertices;
     std::vector<std::uint32_t> indices;  // triangle list
-    std::array<Range, 6> ranges{};       // by SymbolModel
+    std::array<Range, 6> ranges{};       // by model, kSymbolGpsPuck ...
 };
 
-enum SymbolModel : std::uint32_t {
-    kSymbolGpsPuck = 0,
-    kSymbolArrow = 1,
-    kSymbolCar = 2,
-    kSymbolTrain = 3,
-    kSymbolPlane = 4,
-    kSymbolPin = 5,  // marks the last station
-};
+// The models by range: the five route symbols in the order of the route symbol parameter, then
+// the destination pin.
+inline constexpr std::size_t kSymbolGpsPuck = 0;
+inline constexpr std::size_t kSymbolArrow = 1;
+inline constexpr std::size_t kSymbolCar = 2;
+inline constexpr std::size_t kSymbolTrain = 3;
+inline constexpr std::size_t kSymbolPlane = 4;
+inline constexpr std::size_t kSymbolPin = 5;
 
 // The colour indices the marker shader knows.
-enum SymbolColour : std::uint32_t {
-    kSymbolPaint = 0,  // the head colour
-    kSymbolWhite = 1,
-    kSymbolGlass = 2,  // dark glass
-    kSymbolTyre = 3,
-    kSymbolGrey = 4,
-    kSymbolRedLight = 5,
-    kSymbolHeadLight = 6,
-    kSymbolPinColour = 7,
-};
+inline constexpr std::uint32_t kSymbolPaint = 0;  // the head colour
+inline constexpr std::uint32_t kSymbolWhite = 1;
+inline constexpr std::uint32_t kSymbolGlass = 2;  // dark glass
+inline constexpr std::uint32_t kSymbolTyre = 3;
+inline constexpr std::uint32_t kSymbolGrey = 4;
+inline constexpr std::uint32_t kSymbolRedLight = 5;
+inline constexpr std::uint32_t kSymbolHeadLight = 6;
+inline constexpr std::uint32_t kSymbolPinColour = 7;
 
 // The markers, built on first use (thread-safe) and kept until the process ends.
 const SymbolMeshes& symbolMeshes();

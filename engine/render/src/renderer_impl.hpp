@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -8,7 +9,10 @@
 #include <vector>
 
 #include "gpu/device.hpp"
+#include "ql3d/frame/frame_settings.hpp"
+#include "ql3d/mat4.hpp"
 #include "ql3d/renderer.hpp"
+#include "ql3d/uniform_blocks.hpp"
 #include "ql3d/vertex.hpp"
 
 namespace ql3d {
@@ -29,6 +33,20 @@ struct GpuGeometry {
     std::shared_ptr<gpu::Buffer> indices;
     std::uint64_t lastUse = 0;
 };
+
+Float4x4 toFloat4x4(const Mat4& m);
+
+// The text image of one label card: premultiplied RGBA, 8 bits a channel, top row first.
+struct CardImage {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+// Makes a label's text image at a title size in pixels; false when the label cannot be drawn.
+using CardImageMaker = std::function<bool(const FrameSettings& centre,
+                                          const FrameSettings::Label& label, double pixelSize,
+                                          CardImage* image)>;
 
 // At most this many geometries stay uploaded.
 inline constexpr std::size_t kGeometryCacheSize = 4;
@@ -72,6 +90,7 @@ struct Renderer::Impl {
     std::mutex mutex;
     std::shared_ptr<gpu::Buffer> symbolVertices;
     std::shared_ptr<gpu::Buffer> symbolIndices;
+    CardImageMaker cardImages;  // the label text renderer; replaceable in tests
 
     // GPU start-up on the device makeDevice gives; true on success.
     bool init(const DeviceMaker& makeDevice, std::string* message);
@@ -86,6 +105,14 @@ struct Renderer::Impl {
     std::shared_ptr<gpu::Texture> texture(gpu::PixelFormat format, std::int32_t width,
                                           std::int32_t height, std::int32_t samples,
                                           gpu::StorageMode storage, unsigned usage);
+    // The frame block of one sub-frame; the sun camera's matrix and texel size go to the two
+    // out-parameters. shadowMapSize: edge of the shadow map in texels.
+    FrameU frameUniforms(const FrameSettings& frame, const Scene3D& scene, Mat4* shadowMatrix,
+                         double* texel, std::int32_t shadowMapSize) const;
+    // The body of Renderer::render, on the device's thread under the lock.
+    bool renderLocked(const Scene3D& scene, const RouteData* route,
+                      const std::vector<FrameSettings>& frames, float* out, unsigned rowFloats,
+                      RenderTimings* timings, std::string* message);
     // message = what + ": " + the error's description, or "unbekannt" without one; false.
     static bool fail(std::string* message, const std::string& what, const std::string& error);
 

@@ -155,3 +155,68 @@ TEST(RenderFrame, ExposureToneMapAndVignetteFollowTheFormulas) {
 }
 
 }  // namespace
+
+namespace {
+
+// A straight route northwards through the middle of the picture, wide enough to sample.
+TEST(RenderFrame, RouteEndsAtTheHead) {
+    auto scene = qltest::flatScene(3000.0);
+    std::vector<Vec3> points;
+    for (int i = 0; i <= 10; ++i) points.push_back({0.0, -700.0 + 100.0 * i, 0.0});
+    auto route = ql3d::RouteData::fromLocal(points, {"A", "B"}, {});
+    ASSERT_TRUE(route);
+    FrameSettings f = levelFrame();
+    const ql3d::Look& look = ql3d::lookFor(0);
+    f.routeShown = true;
+    f.headDistance = 500.0;  // at y = -200
+    f.routeWidth = 60.0;
+    f.routeColour = ql3d::linear(look.route);
+    f.casingColour = ql3d::linear(look.routeCasing);
+    f.routeGlow = 1.0;
+    const Image image = render(*scene, route.get(), {f}, "route-head");
+    double column = 0.0, before = 0.0, beyond = 0.0;
+    ASSERT_TRUE(qltest::projectToPixel(f, {0.0, -500.0, 0.9}, &column, &before));
+    ASSERT_TRUE(qltest::projectToPixel(f, {0.0, 100.0, 0.9}, &column, &beyond));
+    const int c = static_cast<int>(column);
+    expectPixel(image, c, static_cast<int>(before), finish(linearRgb(look.route), 1.0), 1.0,
+                "route before the head");
+    expectPixel(image, c, static_cast<int>(beyond),
+                finish(sunlitGround(f, look.ground), 1.0), 1.0, "ground beyond the head");
+}
+
+// Cards of two labels at the same station: the second moves above the first. The text images
+// are solid red, so the middle of each card shows red, even over a transparent picture.
+TEST(RenderFrame, LabelCardsStackAboveEachOther) {
+    auto scene = qltest::flatScene(3000.0);
+    FrameSettings f = levelFrame();
+    f.transparent = true;
+    f.terrainShow = false;
+    FrameSettings::Label label;
+    label.alpha = 1.0;
+    label.text.title = "Nord";
+    f.labels = {label, label};
+    renderer().impl().cardImages = [](const FrameSettings&, const FrameSettings::Label&, double,
+                                      ql3d::CardImage* image) {
+        image->width = 60;
+        image->height = 20;
+        image->rgba.assign(60 * 20 * 4, 0);
+        for (std::size_t i = 0; i < image->rgba.size(); i += 4) image->rgba[i] = image->rgba[i + 3] = 255;
+        return true;
+    };
+    ql3d::RenderTimings t;
+    const Image image = render(*scene, nullptr, {f}, "label-cards", &t);
+    renderer().impl().cardImages = nullptr;
+    EXPECT_EQ(t.labels, 2);
+    // s = 90 / 1080: the first card's middle 16 s + 10 px above the station (row 45), the second
+    // one card height and 8 s higher.
+    const double s = 90.0 / 1080.0;
+    const int first = static_cast<int>(45.0 - 16.0 * s - 10.0);
+    const int second = static_cast<int>(45.0 - 16.0 * s - 10.0 - 20.0 - 8.0 * s);
+    // Column 70: the second card's stem runs down the middle of the first card.
+    expectPixel(image, 70, first, {1.0, 0.0, 0.0}, 1.0, "first card");
+    expectPixel(image, 70, second, {1.0, 0.0, 0.0}, 1.0, "second card");
+    expectPixel(image, 5, 85, {0.0, 0.0, 0.0}, 0.0, "transparent picture");
+    EXPECT_GT(image.at(80, 45)[3], 0.5f);  // the station dot
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include <array>
 #include <cstdio>
+#include <vector>
 
 #include "gl_device.hpp"
 #include "gl_formats.hpp"
@@ -82,7 +83,10 @@ class GlCommandBuffer final : public CommandBuffer {
         glQueryCounter(queries_[0], GL_TIMESTAMP);
     }
     ~GlCommandBuffer() override {
-        device_.worker()->release([q = queries_] { glDeleteQueries(2, q.data()); });
+        device_.worker()->release([q = queries_, marks = marks_] {
+            glDeleteQueries(2, q.data());
+            if (!marks.empty()) glDeleteQueries(static_cast<GLsizei>(marks.size()), marks.data());
+        });
     }
     std::unique_ptr<RenderCommandEncoder> renderCommandEncoder(
         const RenderPassDescriptor& pass) override {
@@ -112,12 +116,27 @@ class GlCommandBuffer final : public CommandBuffer {
         glGetQueryObjectui64v(queries_[1], GL_QUERY_RESULT, &t1);
         start_ = static_cast<double>(t0) * 1e-9;
         end_ = static_cast<double>(t1) * 1e-9;
+        for (GLuint q : marks_) {
+            GLuint64 t = 0;
+            glGetQueryObjectui64v(q, GL_QUERY_RESULT, &t);
+            markTimes_.push_back(static_cast<double>(t) * 1e-9);
+        }
         if (status_ != CommandBufferStatus::Error) status_ = CommandBufferStatus::Completed;
     }
     CommandBufferStatus status() const override { return status_; }
     std::string errorDescription() const override { return error_; }
     double gpuStartTime() const override { return start_; }
     double gpuEndTime() const override { return end_; }
+    std::size_t addTimestamp() override {
+        GLuint q = 0;
+        glCreateQueries(GL_TIMESTAMP, 1, &q);
+        glQueryCounter(q, GL_TIMESTAMP);
+        marks_.push_back(q);
+        return marks_.size() - 1;
+    }
+    double timestamp(std::size_t index) const override {
+        return index < markTimes_.size() ? markTimes_[index] : 0.0;
+    }
 
     void fail(const std::string& what) {
         if (error_.empty()) error_ = what;
@@ -127,6 +146,8 @@ class GlCommandBuffer final : public CommandBuffer {
   private:
     GlDevice& device_;
     std::array<GLuint, 2> queries_{};
+    std::vector<GLuint> marks_;
+    std::vector<double> markTimes_;
     CommandBufferStatus status_ = CommandBufferStatus::NotCommitted;
     std::string error_;
     double start_ = 0.0;

@@ -141,10 +141,13 @@ TEST_F(GpuDevice, ClearsDrawsWithBlendingAndReadsBackTopRowFirst) {
         enc->setFragmentBytes(colour, sizeof colour, 0);
         enc->drawPrimitives(gpu::PrimitiveType::Triangle, 0, 3);
         enc->endEncoding();
+        const std::size_t mark = cb->addTimestamp();
         cb->commit();
         cb->waitUntilCompleted();
         ASSERT_EQ(cb->status(), gpu::CommandBufferStatus::Completed) << cb->errorDescription();
-        EXPECT_GE(cb->gpuEndTime(), cb->gpuStartTime());
+        EXPECT_GE(cb->timestamp(mark), cb->gpuStartTime());
+        EXPECT_GE(cb->gpuEndTime(), cb->timestamp(mark));
+        EXPECT_GT(cb->gpuEndTime(), 0.0);
         std::vector<float> px = read(*target);
         EXPECT_FLOAT_EQ(px[0], 0.75f);  // One, One: clear + colour
         EXPECT_FLOAT_EQ(px[1], 0.125f);

@@ -74,10 +74,13 @@ class FakeCommandBuffer final : public gpu::CommandBuffer {
     std::string errorDescription() const override { return device_.commandError; }
     double gpuStartTime() const override { return 1.0; }
     double gpuEndTime() const override { return 1.002; }
+    std::size_t addTimestamp() override { return marks_++; }
+    double timestamp(std::size_t index) const override { return 1.0 + 0.0001 * static_cast<double>(index); }
 
   private:
     FakeDevice& device_;
     gpu::CommandBufferStatus status_ = gpu::CommandBufferStatus::NotCommitted;
+    std::size_t marks_ = 0;
 };
 
 class FakeQueue final : public gpu::CommandQueue {

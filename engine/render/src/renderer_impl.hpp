@@ -92,6 +92,16 @@ struct Renderer::Impl {
     std::shared_ptr<gpu::Buffer> symbolIndices;
     CardImageMaker cardImages;  // the label text renderer; replaceable in tests
 
+    // GPU milliseconds of the last render's passes, summed over sub-frames (for the benchmark).
+    struct PassTimes {
+        double shadow = 0.0;
+        double main = 0.0;
+        double accumulation = 0.0;
+        double labels = 0.0;
+        double final = 0.0;
+    };
+    PassTimes passTimes;
+
     // GPU start-up on the device makeDevice gives; true on success.
     bool init(const DeviceMaker& makeDevice, std::string* message);
     // The scene pipelines for a sample count, made on first use; null on failure.

@@ -274,6 +274,12 @@ bool Renderer::Impl::renderLocked(const Scene3D& scene, const RouteData* route,
 
     const Look& look = lookFor(first.look);
     std::unique_ptr<gpu::CommandBuffer> commands = queue->commandBuffer();
+    // GPU time marks after each pass, with the field of passTimes they close.
+    std::vector<std::pair<double PassTimes::*, std::size_t>> marks;
+    const std::size_t startMark = commands->addTimestamp();
+    const auto mark = [&](double PassTimes::*field) {
+        marks.emplace_back(field, commands->addTimestamp());
+    };
 
     Mat4 sunMatrix;
     double texel = 0.0;
@@ -302,6 +308,7 @@ bool Renderer::Impl::renderLocked(const Scene3D& scene, const RouteData* route,
             drawLayer(*enc, lc, Layer::Trees,
                       drawBlock(look.treeCrown, look.treeCrown, 0, kDrawTreeCrown, 0, 0));
         enc->endEncoding();
+        mark(&PassTimes::shadow);
     }
 
     FrameU firstU{};
@@ -440,6 +447,7 @@ bool Renderer::Impl::renderLocked(const Scene3D& scene, const RouteData* route,
             }
         }
         enc->endEncoding();
+        mark(&PassTimes::main);
 
         if (n >= 2) {
             auto acc = commands->renderCommandEncoder(
@@ -450,6 +458,7 @@ bool Renderer::Impl::renderLocked(const Scene3D& scene, const RouteData* route,
             acc->setFragmentTexture(resolve, 0);
             acc->drawPrimitives(gpu::PrimitiveType::Triangle, 0, 3);
             acc->endEncoding();
+            mark(&PassTimes::accumulation);
         }
     }
     const std::shared_ptr<gpu::Texture>& sceneColour = n >= 2 ? accumulation : resolve;
@@ -501,6 +510,7 @@ bool Renderer::Impl::renderLocked(const Scene3D& scene, const RouteData* route,
             enc->drawPrimitives(gpu::PrimitiveType::TriangleStrip, 0, 4);
         }
         enc->endEncoding();
+        mark(&PassTimes::labels);
         timings->labels = static_cast<std::int32_t>(cards.size());
     }
 
@@ -517,6 +527,7 @@ bool Renderer::Impl::renderLocked(const Scene3D& scene, const RouteData* route,
         enc->setFragmentBytes(&vignette, sizeof vignette, 3);
         enc->drawPrimitives(gpu::PrimitiveType::Triangle, 0, 3);
         enc->endEncoding();
+        mark(&PassTimes::final);
     }
     cards.clear();
 
@@ -528,6 +539,13 @@ bool Renderer::Impl::renderLocked(const Scene3D& scene, const RouteData* route,
         return false;
     }
     timings->gpuMs = (commands->gpuEndTime() - commands->gpuStartTime()) * 1000.0;
+    passTimes = PassTimes{};
+    double previous = commands->timestamp(startMark);
+    for (const auto& [field, index] : marks) {
+        const double at = commands->timestamp(index);
+        passTimes.*field += (at - previous) * 1000.0;
+        previous = at;
+    }
     const auto readStart = Clock::now();
     output->getBytes(out, static_cast<std::size_t>(rowFloats) * 4u, 0, 0, width, height);
     timings->readbackMs = msBetween(readStart, Clock::now());

@@ -58,6 +58,10 @@ class CommandBuffer {
     // Seconds on the GPU clock.
     virtual double gpuStartTime() const = 0;
     virtual double gpuEndTime() const = 0;
+    // Notes the GPU time at this point of the stream (for splitting the time by pass); the
+    // time, in seconds on the GPU clock, is known once the buffer has completed.
+    virtual std::size_t addTimestamp() = 0;
+    virtual double timestamp(std::size_t index) const = 0;
 };
 
 class CommandQueue {

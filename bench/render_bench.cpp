@@ -18,6 +18,7 @@
 
 #include "gpu/device.hpp"
 #include "ql3d/frame/resolve_frame.hpp"
+#include "ql3d/labels/label_render.hpp"
 #include "ql3d/package3d.hpp"
 #include "ql3d/renderer.hpp"
 #include "ql3d/route/route_builder.hpp"
@@ -150,6 +151,7 @@ double barePass(gpu::Device& device, const ql3d::Scene3D& scene, const ql3d::Fra
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const bool large = argc > 2 && std::strcmp(argv[2], "large") == 0;
+    ql3d::setLabelFontDirectory(QL_LABEL_FONT_DIR);
     qltest::TempDir dir("ql-render-bench");
     std::string err;
     std::shared_ptr<const ql3d::Scene3D> scene;

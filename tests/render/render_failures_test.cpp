@@ -158,7 +158,7 @@ TEST_F(RenderFake, LabelsAreLeftOutWhenTheirTargetsCannotBeMade) {
     label.alpha = 1.0;
     frame.labels = {label};
     renderer->impl().cardImages = [](const FrameSettings&, const FrameSettings::Label&, double,
-                                     ql3d::CardImage* image) {
+                                     ql3d::LabelImage* image) {
         image->width = 4;
         image->height = 2;
         image->rgba.assign(4 * 2 * 4, 255);

@@ -196,7 +196,7 @@ TEST(RenderFrame, LabelCardsStackAboveEachOther) {
     label.text.title = "Nord";
     f.labels = {label, label};
     renderer().impl().cardImages = [](const FrameSettings&, const FrameSettings::Label&, double,
-                                      ql3d::CardImage* image) {
+                                      ql3d::LabelImage* image) {
         image->width = 60;
         image->height = 20;
         image->rgba.assign(60 * 20 * 4, 0);
@@ -205,7 +205,7 @@ TEST(RenderFrame, LabelCardsStackAboveEachOther) {
     };
     ql3d::RenderTimings t;
     const Image image = render(*scene, nullptr, {f}, "label-cards", &t);
-    renderer().impl().cardImages = nullptr;
+    renderer().impl().cardImages = ql3d::renderCardImage;
     EXPECT_EQ(t.labels, 2);
     // s = 90 / 1080: the first card's middle 16 s + 10 px above the station (row 45), the second
     // one card height and 8 s higher.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ql3d/frame/resolve_frame.hpp"
+#include "ql3d/labels/label_render.hpp"
 #include "ql3d/package3d.hpp"
 #include "ql3d/renderer.hpp"
 #include "ql3d/route/route_builder.hpp"
@@ -23,6 +24,7 @@ using qltest::Image;
 class RenderTown : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
+        ql3d::setLabelFontDirectory(QL_LABEL_FONT_DIR);
         dir_ = std::make_unique<qltest::TempDir>("ql-render");
         const qltest::RoutePackage trip = qltest::generateRoutePackage(dir_->path() / "trip");
         auto package = std::make_shared<ql3d::Package3D>();
@@ -78,6 +80,7 @@ TEST_F(RenderTown, DrawsTheTownWithItsRouteOpaque) {
     ql3d::RenderTimings t;
     const Image image = render({frame(-20.0)}, "town", &t);
     EXPECT_GT(t.triangles, 0u);
+    EXPECT_GT(t.labels, 0);  // the stations on screen
     EXPECT_LE(t.triangles, scene_->indices.size() / 3 + 1);
     EXPECT_GT(t.uploadMs + 1.0, 0.0);
     float minLuma = 2.0f, maxLuma = -1.0f;

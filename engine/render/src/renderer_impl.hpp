@@ -10,6 +10,7 @@
 
 #include "gpu/device.hpp"
 #include "ql3d/frame/frame_settings.hpp"
+#include "ql3d/labels/label_image.hpp"
 #include "ql3d/mat4.hpp"
 #include "ql3d/renderer.hpp"
 #include "ql3d/uniform_blocks.hpp"
@@ -36,17 +37,15 @@ struct GpuGeometry {
 
 Float4x4 toFloat4x4(const Mat4& m);
 
-// The text image of one label card: premultiplied RGBA, 8 bits a channel, top row first.
-struct CardImage {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::vector<std::uint8_t> rgba;
-};
-
-// Makes a label's text image at a title size in pixels; false when the label cannot be drawn.
+// Makes a label's text image (premultiplied RGBA) at a title size in pixels; false when the
+// label cannot be drawn.
 using CardImageMaker = std::function<bool(const FrameSettings& centre,
                                           const FrameSettings::Label& label, double pixelSize,
-                                          CardImage* image)>;
+                                          LabelImage* image)>;
+
+// The label renderer with the centre's font and style.
+bool renderCardImage(const FrameSettings& centre, const FrameSettings::Label& label,
+                     double pixelSize, LabelImage* image);
 
 // At most this many geometries stay uploaded.
 inline constexpr std::size_t kGeometryCacheSize = 4;
@@ -90,7 +89,7 @@ struct Renderer::Impl {
     std::mutex mutex;
     std::shared_ptr<gpu::Buffer> symbolVertices;
     std::shared_ptr<gpu::Buffer> symbolIndices;
-    CardImageMaker cardImages;  // the label text renderer; replaceable in tests
+    CardImageMaker cardImages = renderCardImage;  // replaceable in tests
 
     // GPU milliseconds of the last render's passes, summed over sub-frames (for the benchmark).
     struct PassTimes {

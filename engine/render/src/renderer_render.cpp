@@ -5,6 +5,7 @@
 
 #include "card_layout.hpp"
 #include "ql3d/frame/frame_settings.hpp"
+#include "ql3d/labels/label_render.hpp"
 #include "ql3d/looks/colour_conversion.hpp"
 #include "ql3d/looks/look.hpp"
 #include "ql3d/route/route_data.hpp"
@@ -211,6 +212,11 @@ gpu::RenderPassDescriptor screenPass(const std::shared_ptr<gpu::Texture>& target
 }
 
 }  // namespace
+
+bool renderCardImage(const FrameSettings& centre, const FrameSettings::Label& label,
+                     double pixelSize, LabelImage* image) {
+    return renderLabel(label.text, centre.labelFont, centre.labelStyle, pixelSize, *image, nullptr);
+}
 
 bool Renderer::render(const Scene3D& scene, const RouteData* route,
                       const std::vector<FrameSettings>& frames, float* out, unsigned rowFloats,
@@ -485,7 +491,7 @@ bool Renderer::Impl::renderLocked(const Scene3D& scene, const RouteData* route,
         const double s = static_cast<double>(height) / 1080.0;
         std::vector<CardBounds> placed;
         for (const FrameSettings::Label& label : centre.labels) {
-            CardImage image;
+            LabelImage image;
             if (!cardImages || !cardImages(centre, label, s * centre.labelSize, &image)) continue;
             if (image.width < 1 || image.height < 1 ||
                 image.rgba.size() != static_cast<std::size_t>(image.width) * image.height * 4)

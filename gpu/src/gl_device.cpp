@@ -1,6 +1,7 @@
 #include "gl_device.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "gl_formats.hpp"
@@ -19,11 +20,21 @@ GlUniformRing::GlUniformRing() {
 GlUniformRing::~GlUniformRing() { glDeleteBuffers(1, &buffer_); }
 
 void GlUniformRing::bind(const void* bytes, std::size_t length, unsigned binding) {
-    if (length == 0 || length > size_) return;
+    if (!bytes || length == 0 || length > 65536) return;
+    if (bound_.size() <= binding) bound_.resize(binding + 1);
+    const auto* b = static_cast<const unsigned char*>(bytes);
+    bound_[binding].assign(b, b + length);
     if (offset_ + length > size_) {
         glNamedBufferData(buffer_, static_cast<GLsizeiptr>(size_), nullptr, GL_STREAM_DRAW);
         offset_ = 0;
+        for (std::size_t i = 0; i < bound_.size(); ++i)
+            if (i != binding && !bound_[i].empty())
+                place(bound_[i].data(), bound_[i].size(), static_cast<unsigned>(i));
     }
+    place(bytes, length, binding);
+}
+
+void GlUniformRing::place(const void* bytes, std::size_t length, unsigned binding) {
     glNamedBufferSubData(buffer_, static_cast<GLintptr>(offset_), static_cast<GLsizeiptr>(length),
                          bytes);
     glBindBufferRange(GL_UNIFORM_BUFFER, binding, buffer_, static_cast<GLintptr>(offset_),

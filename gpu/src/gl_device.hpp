@@ -11,8 +11,9 @@
 
 namespace gpu {
 
-// Copies small constant blocks into one uniform buffer, front to back; when it is full the
-// buffer is orphaned so that draws still in flight keep their data.
+// Copies small constant blocks into one uniform buffer, front to back. When it is full the
+// buffer is orphaned, so that draws still in flight keep their data, and the blocks still
+// bound are copied into the new storage, since a binding names the buffer, not its storage.
 class GlUniformRing {
   public:
     GlUniformRing();
@@ -23,7 +24,10 @@ class GlUniformRing {
     void bind(const void* bytes, std::size_t length, unsigned binding);
 
   private:
+    void place(const void* bytes, std::size_t length, unsigned binding);
+
     GLuint buffer_ = 0;
+    std::vector<std::vector<unsigned char>> bound_;  // by binding
     std::size_t size_ = 1u << 20;
     std::size_t offset_ = 0;
     std::size_t alignment_ = 256;

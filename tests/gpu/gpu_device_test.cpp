@@ -174,6 +174,32 @@ TEST_F(GpuDevice, ClearsDrawsWithBlendingAndReadsBackTopRowFirst) {
     });
 }
 
+// Many small blocks fill the uniform buffer and start it again: a block bound before keeps its
+// value.
+TEST_F(GpuDevice, UniformBlocksOutliveTheRefillOfTheirBuffer) {
+    device->perform([&] {
+        auto target = texture(gpu::PixelFormat::RGBA32Float, 2, 2);
+        auto p = pipeline("screenVS", "colourFS", 1, gpu::PixelFormat::Invalid);
+        auto queue = device->newCommandQueue();
+        auto cb = queue->commandBuffer();
+        gpu::RenderPassDescriptor pass;
+        pass.colourAttachment0.texture = target;
+        auto enc = cb->renderCommandEncoder(pass);
+        enc->setRenderPipelineState(p);
+        const float colour[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+        enc->setFragmentBytes(colour, sizeof colour, 0);
+        const float other[4] = {9.0f, 9.0f, 9.0f, 9.0f};
+        for (int i = 0; i < 20000; ++i) enc->setVertexBytes(other, sizeof other, 3);
+        enc->drawPrimitives(gpu::PrimitiveType::Triangle, 0, 3);
+        enc->endEncoding();
+        cb->commit();
+        cb->waitUntilCompleted();
+        const std::vector<float> px = read(*target);
+        EXPECT_FLOAT_EQ(px[0], 0.25f);
+        EXPECT_FLOAT_EQ(px[2], 0.75f);
+    });
+}
+
 // Reverse depth: cleared to 0, GreaterEqual keeps the nearer (larger) depth.
 TEST_F(GpuDevice, DepthStatesCompareAndWrite) {
     device->perform([&] {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <set>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,10 @@ struct SizeCase {
     long rowSlack;  // rowFloats - 4 * width
     bool ok;
 };
+
+void PrintTo(const SizeCase& c, std::ostream* os) {
+    *os << c.width << "x" << c.height << " row slack " << c.rowSlack;
+}
 
 class RenderSizes : public RenderFake, public ::testing::WithParamInterface<SizeCase> {};
 
@@ -126,6 +131,10 @@ struct SampleCase {
     int samples;
     int shadowSize;
 };
+
+void PrintTo(const SampleCase& c, std::ostream* os) {
+    *os << (c.final ? "final" : "preview") << " on " << c.supported.size() << " sample counts";
+}
 
 class RenderSamples : public ::testing::TestWithParam<SampleCase> {};
 

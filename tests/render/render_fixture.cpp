@@ -110,6 +110,20 @@ std::array<float, 4> Image::at(int column, int row) const {
     return {pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
 }
 
+Image renderImage(ql3d::Renderer& renderer, const ql3d::Scene3D& scene,
+                  const ql3d::RouteData* route, const std::vector<ql3d::FrameSettings>& frames,
+                  const std::string& name, ql3d::RenderTimings* timings, std::string* message) {
+    Image image;
+    image.width = frames.front().width;
+    image.height = frames.front().height;
+    image.pixels.assign(static_cast<std::size_t>(image.width) * image.height * 4, -1.0f);
+    if (!renderer.render(scene, route, frames, image.pixels.data(),
+                         static_cast<unsigned>(image.width * 4), timings, message))
+        return {};
+    writePng(image, name);
+    return image;
+}
+
 std::string writePng(const Image& image, const std::string& name) {
     const std::string path = "render-" + name + ".png";
     FILE* file = std::fopen(path.c_str(), "wb");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ql3d/frame/frame_settings.hpp"
+#include "ql3d/renderer.hpp"
 #include "ql3d/route/route_data.hpp"
 #include "ql3d/scene3d.hpp"
 
@@ -34,6 +35,12 @@ struct Image {
     std::vector<float> pixels;  // rows top first, 4 floats a pixel
     std::array<float, 4> at(int column, int row) const;
 };
+
+// Renders the frames into an image (an empty one with the reason in message when the render
+// fails) and writes it as a PNG named after the test's picture.
+Image renderImage(ql3d::Renderer& renderer, const ql3d::Scene3D& scene,
+                  const ql3d::RouteData* route, const std::vector<ql3d::FrameSettings>& frames,
+                  const std::string& name, ql3d::RenderTimings* timings, std::string* message);
 
 // Writes the image as an 8-bit PNG (un-premultiplied) into the working folder, for a person to
 // look at; returns the path.

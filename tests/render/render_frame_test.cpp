@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -33,15 +34,9 @@ ql3d::Renderer& renderer() {
 Image render(const ql3d::Scene3D& scene, const ql3d::RouteData* route,
              const std::vector<FrameSettings>& frames, const std::string& name,
              ql3d::RenderTimings* timings = nullptr) {
-    Image image;
-    image.width = frames.front().width;
-    image.height = frames.front().height;
-    image.pixels.assign(static_cast<std::size_t>(image.width) * image.height * 4, -1.0f);
     std::string message;
-    const bool ok = renderer().render(scene, route, frames, image.pixels.data(),
-                                      static_cast<unsigned>(image.width * 4), timings, &message);
-    EXPECT_TRUE(ok) << message;
-    qltest::writePng(image, name);
+    Image image = qltest::renderImage(renderer(), scene, route, frames, name, timings, &message);
+    if (image.pixels.empty()) throw std::runtime_error(message);
     return image;
 }
 

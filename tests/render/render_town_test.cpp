@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -54,15 +55,10 @@ class RenderTown : public ::testing::Test {
 
     Image render(const std::vector<FrameSettings>& frames, const std::string& name,
                  ql3d::RenderTimings* timings = nullptr) {
-        Image image;
-        image.width = frames.front().width;
-        image.height = frames.front().height;
-        image.pixels.assign(static_cast<std::size_t>(image.width) * image.height * 4, -1.0f);
         std::string message;
-        EXPECT_TRUE(renderer_->render(*scene_, route_.get(), frames, image.pixels.data(),
-                                      static_cast<unsigned>(image.width * 4), timings, &message))
-            << message;
-        qltest::writePng(image, name);
+        Image image =
+            qltest::renderImage(*renderer_, *scene_, route_.get(), frames, name, timings, &message);
+        if (image.pixels.empty()) throw std::runtime_error(message);
         return image;
     }
 

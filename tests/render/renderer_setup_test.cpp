@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "fake_device.hpp"
@@ -39,6 +40,8 @@ struct PipelineFailure {
     const char* function;
     const char* word;
 };
+
+void PrintTo(const PipelineFailure& c, std::ostream* os) { *os << c.function; }
 
 class RendererInitPipelines : public ::testing::TestWithParam<PipelineFailure> {};
 
@@ -159,6 +162,8 @@ struct TargetFailure {
     const char* message;
     bool mainTargetsKept;
 };
+
+void PrintTo(const TargetFailure& c, std::ostream* os) { *os << c.name; }
 
 class RendererTargetFailures : public ::testing::TestWithParam<TargetFailure> {};
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,8 @@ struct ProbeCase {
     unsigned slot;
     std::size_t bytes;
 };
+
+void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.entry; }
 
 class ShaderBlocks : public ::testing::TestWithParam<ProbeCase> {};
 

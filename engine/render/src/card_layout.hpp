@@ -1,0 +1,28 @@
+#pragma once
+
+#include <vector>
+
+#include "ql3d/frame/frame_settings.hpp"
+#include "ql3d/uniform_blocks.hpp"
+
+namespace ql3d {
+
+// A placed label card in pixels, y downwards.
+struct CardBounds {
+    double left = 0.0;
+    double top = 0.0;
+    double right = 0.0;
+    double bottom = 0.0;
+};
+
+struct CardPlacement {
+    LabelU block;
+    CardBounds bounds;
+};
+
+// Places the card of a label whose text image is imageWidth × imageHeight pixels above its
+// station, inside the picture, clear of the pin and of the cards placed before.
+CardPlacement placeCard(const FrameSettings& centre, const FrameSettings::Label& label,
+                        int imageWidth, int imageHeight, const std::vector<CardBounds>& placed);
+
+}  // namespace ql3d

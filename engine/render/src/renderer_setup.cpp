@@ -1,0 +1,325 @@
+#include <chrono>
+
+#include "ql3d/shader_source.hpp"
+#include "renderer_impl.hpp"
+
+namespace ql3d {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+    return static_cast<double>(
+               std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count()) /
+           1e6;
+}
+
+// The 32-byte vertex: position, normal, (u, v).
+void useVertexLayout(gpu::RenderPipelineDescriptor& d) {
+    d.vertexAttributes = {{0, gpu::VertexFormat::Float3, offsetof(Vertex, px)},
+                          {1, gpu::VertexFormat::Float3, offsetof(Vertex, nx)},
+                          {2, gpu::VertexFormat::Float2, offsetof(Vertex, u)}};
+    d.vertexStride = sizeof(Vertex);
+}
+
+void blendOver(gpu::ColourAttachmentDescriptor& c, gpu::BlendFactor source,
+               gpu::BlendFactor destination) {
+    c.blendingEnabled = true;
+    c.sourceRGBBlendFactor = c.sourceAlphaBlendFactor = source;
+    c.destinationRGBBlendFactor = c.destinationAlphaBlendFactor = destination;
+}
+
+std::shared_ptr<gpu::DepthStencilState> depthState(gpu::Device& device, gpu::CompareFunction f,
+                                                   bool write) {
+    gpu::DepthStencilDescriptor d;
+    d.depthCompareFunction = f;
+    d.depthWriteEnabled = write;
+    return device.newDepthStencilState(d);
+}
+
+}  // namespace
+
+bool Renderer::Impl::fail(std::string* message, const std::string& what,
+                          const std::string& error) {
+    if (message) *message = what + ": " + (error.empty() ? std::string("unbekannt") : error);
+    return false;
+}
+
+bool Renderer::Impl::init(const DeviceMaker& makeDevice, std::string* message) {
+    device = makeDevice ? makeDevice() : nullptr;
+    if (!device) {
+        if (message) *message = "Kein Metal-Geraet verfuegbar";
+        return false;
+    }
+    bool ok = false;
+    device->perform([&] {
+        deviceName = device->name();
+        queue = device->newCommandQueue();
+
+        const auto start = Clock::now();
+        std::string error;
+        library = device->newLibraryWithSource(kShaderSource, &error);
+        compileMs = msSince(start);
+        if (!library) {
+            if (message)
+                *message = "Shader uebersetzen fehlgeschlagen: " +
+                           (error.empty() ? std::string("unbekannt") : error);
+            return;
+        }
+
+        const auto fn = [&](const char* name) { return library->newFunctionWithName(name); };
+        struct Screen {
+            std::shared_ptr<gpu::RenderPipelineState>* field;
+            const char* vertex;
+            const char* fragment;
+            gpu::PixelFormat colour;
+            bool additive;
+            bool over;
+            const char* word;
+        };
+        gpu::RenderPipelineDescriptor shadow;
+        shadow.vertexFunction = fn("shadowVS");
+        shadow.depthAttachmentPixelFormat = gpu::PixelFormat::Depth32Float;
+        useVertexLayout(shadow);
+        error.clear();
+        shadowPipeline = shadow.vertexFunction ? device->newRenderPipelineState(shadow, &error) : nullptr;
+        if (!shadowPipeline) return void(fail(message, "Schattenpipeline", error));
+
+        // The blur pipeline is the downsample descriptor with another fragment function.
+        const Screen screens[] = {
+            {&accumulatePipeline, "screenVS", "accumulateFS", gpu::PixelFormat::RGBA16Float, true,
+             false, "Akkumulation"},
+            {&finalPipeline, "screenVS", "finalFS", gpu::PixelFormat::RGBA32Float, false, false,
+             "Ausgabe"},
+            {&downsamplePipeline, "screenVS", "downsampleFS", gpu::PixelFormat::RGBA16Float,
+             false, false, "Verkleinern"},
+            {&blurPipeline, "screenVS", "blurFS", gpu::PixelFormat::RGBA16Float, false, false,
+             "Weichzeichnen"},
+            {&labelPipeline, "labelVS", "labelFS", gpu::PixelFormat::RGBA16Float, false, true,
+             "Stationstexte"},
+        };
+        for (const Screen& s : screens) {
+            gpu::RenderPipelineDescriptor d;
+            d.vertexFunction = fn(s.vertex);
+            d.fragmentFunction = fn(s.fragment);
+            d.colourAttachment0.pixelFormat = s.colour;
+            if (s.additive) blendOver(d.colourAttachment0, gpu::BlendFactor::One, gpu::BlendFactor::One);
+            if (s.over)
+                blendOver(d.colourAttachment0, gpu::BlendFactor::One,
+                          gpu::BlendFactor::OneMinusSourceAlpha);
+            error.clear();
+            if (d.vertexFunction && d.fragmentFunction)
+                *s.field = device->newRenderPipelineState(d, &error);
+            if (!*s.field) return void(fail(message, s.word, error));
+        }
+
+        depthMain = depthState(*device, gpu::CompareFunction::GreaterEqual, true);
+        depthTest = depthState(*device, gpu::CompareFunction::GreaterEqual, false);
+        depthBehind = depthState(*device, gpu::CompareFunction::Less, false);
+        depthAlways = depthState(*device, gpu::CompareFunction::Always, false);
+        depthShadow = depthState(*device, gpu::CompareFunction::Less, true);
+
+        gpu::SamplerDescriptor sd;
+        sd.minFilter = sd.magFilter = gpu::SamplerFilter::Linear;
+        sd.sAddressMode = sd.tAddressMode = gpu::AddressMode::ClampToEdge;
+        linearSampler = device->newSamplerState(sd);
+        sd.compareFunction = gpu::CompareFunction::LessEqual;
+        shadowSampler = device->newSamplerState(sd);
+        ok = true;
+    });
+    return ok;
+}
+
+Pipelines* Renderer::Impl::pipelinesFor(std::int32_t samples, std::string* message) {
+    if (auto it = pipelines.find(samples); it != pipelines.end()) return &it->second;
+    std::string lastError;
+    const auto build = [&](const char* vertex, const char* fragment, bool premultiplied,
+                           bool multiply, bool vertices) -> std::shared_ptr<gpu::RenderPipelineState> {
+        gpu::RenderPipelineDescriptor d;
+        d.vertexFunction = library->newFunctionWithName(vertex);
+        d.fragmentFunction = library->newFunctionWithName(fragment);
+        if (!d.vertexFunction || !d.fragmentFunction) return nullptr;
+        d.rasterSampleCount = samples;
+        d.colourAttachment0.pixelFormat = gpu::PixelFormat::RGBA16Float;
+        d.depthAttachmentPixelFormat = gpu::PixelFormat::Depth32Float;
+        if (premultiplied)
+            blendOver(d.colourAttachment0, gpu::BlendFactor::One,
+                      gpu::BlendFactor::OneMinusSourceAlpha);
+        if (multiply) {
+            gpu::ColourAttachmentDescriptor& c = d.colourAttachment0;
+            c.blendingEnabled = true;
+            c.sourceRGBBlendFactor = gpu::BlendFactor::Zero;
+            c.destinationRGBBlendFactor = gpu::BlendFactor::SourceColor;
+            c.sourceAlphaBlendFactor = gpu::BlendFactor::Zero;
+            c.destinationAlphaBlendFactor = gpu::BlendFactor::One;
+        }
+        if (vertices) useVertexLayout(d);
+        std::string error;
+        auto state = device->newRenderPipelineState(d, &error);
+        if (!state) lastError = error;
+        return state;
+    };
+    Pipelines p;
+    p.surface = build("surfaceVS", "surfaceFS", false, false, true);
+    p.sky = build("screenVS", "skyFS", false, false, false);
+    p.route = build("routeVS", "routeFS", true, false, true);
+    p.sprite = build("spriteVS", "spriteFS", true, false, false);
+    p.contact = build("surfaceVS", "contactFS", false, true, true);
+    p.symbol = build("symbolVS", "symbolFS", false, false, true);
+    if (!p.surface || !p.sky || !p.route || !p.sprite || !p.contact || !p.symbol) {
+        fail(message, "Hauptpipeline", lastError);
+        return nullptr;
+    }
+    return &pipelines.emplace(samples, std::move(p)).first->second;
+}
+
+std::shared_ptr<gpu::Texture> Renderer::Impl::texture(gpu::PixelFormat format, std::int32_t width,
+                                                      std::int32_t height, std::int32_t samples,
+                                                      gpu::StorageMode storage, unsigned usage) {
+    gpu::TextureDescriptor d = gpu::TextureDescriptor::texture2D(format, width, height);
+    d.sampleCount = samples;
+    d.storageMode = storage;
+    d.usage = usage;
+    return device->newTexture(d);
+}
+
+void Renderer::Impl::releaseTargets() {
+    targetWidth = targetHeight = targetSamples = shadowSize = 0;
+    for (auto* t : {&msaaColour, &depth, &resolve, &accumulation, &output, &shadowMap, &uiQuarterA,
+                    &uiQuarterB, &uiLayer})
+        t->reset();
+}
+
+bool Renderer::Impl::ensureTargets(std::int32_t width, std::int32_t height, std::int32_t samples,
+                                   std::int32_t wantedShadowSize, bool accumulate,
+                                   std::string* message) {
+    using gpu::PixelFormat;
+    using gpu::StorageMode;
+    constexpr unsigned kTarget = gpu::TextureUsageRenderTarget;
+    constexpr unsigned kReadTarget = gpu::TextureUsageRenderTarget | gpu::TextureUsageShaderRead;
+    if (width != targetWidth || height != targetHeight || samples != targetSamples) {
+        releaseTargets();
+        targetWidth = width;
+        targetHeight = height;
+        targetSamples = samples;
+        if (samples >= 2)
+            msaaColour = texture(PixelFormat::RGBA16Float, width, height, samples,
+                                 StorageMode::Memoryless, kTarget);
+        depth = texture(PixelFormat::Depth32Float, width, height, samples, StorageMode::Memoryless,
+                        kTarget);
+        resolve = texture(PixelFormat::RGBA16Float, width, height, 1, StorageMode::Private,
+                          kReadTarget);
+        output = texture(PixelFormat::RGBA32Float, width, height, 1, StorageMode::Shared, kTarget);
+        if ((samples >= 2 && !msaaColour) || !depth || !resolve || !output) {
+            releaseTargets();
+            if (message) *message = "Renderziele konnten nicht angelegt werden (Speicher?)";
+            return false;
+        }
+    }
+    if (accumulate && !accumulation) {
+        accumulation = texture(PixelFormat::RGBA16Float, width, height, 1, StorageMode::Private,
+                               kReadTarget);
+        if (!accumulation) {
+            if (message) *message = "Akkumulationspuffer konnte nicht angelegt werden";
+            return false;
+        }
+    }
+    if (shadowSize == wantedShadowSize) return true;
+    shadowMap = texture(PixelFormat::Depth32Float, wantedShadowSize, wantedShadowSize, 1,
+                        StorageMode::Private, kReadTarget);
+    shadowSize = shadowMap ? wantedShadowSize : 0;
+    if (!shadowMap) {
+        if (message) *message = "Schattenkarte konnte nicht angelegt werden";
+        return false;
+    }
+    return true;
+}
+
+bool Renderer::Impl::ensureUiTargets(std::string* message) {
+    if (uiLayer) return true;
+    constexpr unsigned kReadTarget = gpu::TextureUsageRenderTarget | gpu::TextureUsageShaderRead;
+    const std::int32_t qw = std::max(1, targetWidth / 4);
+    const std::int32_t qh = std::max(1, targetHeight / 4);
+    uiQuarterA = texture(gpu::PixelFormat::RGBA16Float, qw, qh, 1, gpu::StorageMode::Private, kReadTarget);
+    uiQuarterB = texture(gpu::PixelFormat::RGBA16Float, qw, qh, 1, gpu::StorageMode::Private, kReadTarget);
+    uiLayer = texture(gpu::PixelFormat::RGBA16Float, targetWidth, targetHeight, 1,
+                      gpu::StorageMode::Private, kReadTarget);
+    if (!uiQuarterA || !uiQuarterB || !uiLayer) {
+        uiQuarterA.reset();
+        uiQuarterB.reset();
+        uiLayer.reset();
+        if (message) *message = "Texteebene konnte nicht angelegt werden";
+        return false;
+    }
+    return true;
+}
+
+GpuGeometry* Renderer::Impl::upload(std::uint64_t geometryId, const std::vector<Vertex>& vertices,
+                                    const std::vector<std::uint32_t>& indices, double* uploadMs) {
+    if (auto it = geometry.find(geometryId); it != geometry.end()) {
+        it->second.lastUse = ++useClock;
+        return &it->second;
+    }
+    if (vertices.empty() || indices.empty()) return nullptr;
+    const auto start = Clock::now();
+    while (geometry.size() >= kGeometryCacheSize) {
+        auto oldest = geometry.begin();
+        for (auto it = geometry.begin(); it != geometry.end(); ++it)
+            if (it->second.lastUse < oldest->second.lastUse) oldest = it;
+        geometry.erase(oldest);
+    }
+    GpuGeometry g;
+    g.vertices = device->newBuffer(vertices.data(), vertices.size() * sizeof(Vertex));
+    g.indices = device->newBuffer(indices.data(), indices.size() * sizeof(std::uint32_t));
+    if (!g.vertices || !g.indices) return nullptr;
+    g.lastUse = ++useClock;
+    if (uploadMs) *uploadMs += msSince(start);
+    GpuGeometry& stored = geometry[geometryId];
+    stored = std::move(g);
+    return &stored;
+}
+
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+
+Renderer::~Renderer() = default;
+
+std::unique_ptr<Renderer> Renderer::create(const DeviceMaker& makeDevice, std::string* message) {
+    auto renderer = std::make_unique<Renderer>();
+    std::string local;
+    if (!renderer->impl_->init(makeDevice, &local)) {
+        if (message) *message = local;
+        return nullptr;
+    }
+    return renderer;
+}
+
+Renderer* Renderer::shared(std::string* message) {
+    // Never destroyed: its GPU thread and context live as long as the process.
+    static std::mutex mutex;
+    static Renderer* instance = nullptr;
+    static bool failed = false;
+    static std::string error;
+    std::lock_guard lock(mutex);
+    if (instance) return instance;
+    if (failed) {
+        if (message) *message = error;
+        return nullptr;
+    }
+    std::string local;
+    std::unique_ptr<Renderer> made = create([] { return gpu::createSystemDefaultDevice(); }, &local);
+    if (!made) {
+        failed = true;
+        error = local;
+        if (message) *message = local;
+        return nullptr;
+    }
+    instance = made.release();
+    return instance;
+}
+
+std::string Renderer::deviceName() const { return impl_->deviceName; }
+
+double Renderer::shaderCompileMs() const { return impl_->compileMs; }
+
+}  // namespace ql3d

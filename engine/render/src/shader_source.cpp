@@ -1,0 +1,621 @@
+#include "ql3d/shader_source.hpp"
+
+namespace ql3d {
+
+const char* const kShaderSource = R"glsl(
+// ---------------------------------------------------------------------------------------------
+// Uniform blocks (std140; every member a vec4 or mat4, so the layout is the packed C++ one).
+// Vertex and fragment stage share binding n for slot n.
+
+layout(std140, binding = 1) uniform FrameBlock {
+    mat4 viewProj;
+    mat4 shadowViewProj;
+    mat4 skyRay;
+    vec4 eye;          // w: metres per pixel per metre of distance
+    vec4 sunDir;       // w: sun strength
+    vec4 sunColour;    // a: shadow strength
+    vec4 skyLight;
+    vec4 bounce;
+    vec4 fog;          // a: density per metre
+    vec4 params;       // terrain exaggeration, height scale, road width, AO
+    vec4 params2;      // edge fade, half extent x, y, provenance
+    vec4 shadow;       // on, texel metres, bias, 0
+    vec4 route;        // head distance, half width per metre, casing, glow
+    vec4 routeColour;
+    vec4 routeCasing;
+    vec4 skyZenith;
+    vec4 skyHorizon;
+    vec4 viewport;     // width, height, transparent, exposure
+    vec4 style;        // contact shadow, wall gradient, scatter, reference light
+    vec4 tint;
+} F;
+
+layout(std140, binding = 2) uniform DrawBlock {
+    vec4 colour;
+    vec4 colour2;
+    vec4 params;       // lift m, kind, extra px, min px
+} D;
+
+layout(std140, binding = 3) uniform SpriteBlock {
+    vec4 anchor;
+    vec4 colour;
+    vec4 geom;
+    vec4 extra;
+} S;
+
+layout(std140, binding = 3) uniform SymbolBlock {
+    vec4 origin;
+    vec4 axisX;
+    vec4 axisY;
+    vec4 axisZ;
+    vec4 accent;
+    vec4 pin;
+    vec4 depth;
+} M;
+
+layout(std140, binding = 0) uniform LabelBlock {
+    vec4 rect;
+    vec4 card;
+    vec4 anchor;
+    vec4 style;
+    vec4 colour;
+    vec4 screen;
+} L;
+
+layout(std140, binding = 0) uniform WeightBlock { vec4 weight; } W;
+layout(std140, binding = 0) uniform DirectionBlock { vec4 direction; } B;
+layout(std140, binding = 2) uniform UiBlock { vec4 uiOn; } U;
+layout(std140, binding = 3) uniform VignetteBlock { vec4 vignette; } V;
+
+// ---------------------------------------------------------------------------------------------
+// Shared functions
+
+#ifdef VERTEX
+#define VARYING out
+#else
+#define VARYING in
+#endif
+
+float saturate(float x) { return clamp(x, 0.0, 1.0); }
+vec3 saturate(vec3 x) { return clamp(x, 0.0, 1.0); }
+
+// GLSL leaves normalize(0) and atan(0, 0) undefined; these give a fixed answer instead.
+vec3 safeNormalize(vec3 v, vec3 fallback) {
+    float l = length(v);
+    return l > 1e-20 ? v / l : fallback;
+}
+vec2 safeNormalize(vec2 v, vec2 fallback) {
+    float l = length(v);
+    return l > 1e-20 ? v / l : fallback;
+}
+float safeAtan(float y, float x) { return (x == 0.0 && y == 0.0) ? 0.0 : atan(y, x); }
+
+// smoothstep with equal edges is undefined; a step at the edge is its limit.
+float smoothEdge(float e0, float e1, float x) {
+    return e1 > e0 ? smoothstep(e0, e1, x) : step(e0, x);
+}
+
+int drawKind(float k) { return int(floor(k + 0.5)); }
+
+float sdRoundBox(vec2 p, vec2 b, float r) {
+    vec2 q = abs(p) - b + r;
+    return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+}
+
+float sdCapsule(vec2 p, vec2 a, vec2 b, float r) {
+    vec2 pa = p - a, ba = b - a;
+    float h = clamp(dot(pa, ba) / max(dot(ba, ba), 1e-12), 0.0, 1.0);
+    return length(pa - ba * h) - r;
+}
+
+// Anti-aliased coverage of a signed distance in pixels (negative inside).
+float coverage(float d) { return 1.0 - smoothstep(-0.75, 0.75, d); }
+
+// Premultiplied "over".
+void layerOver(inout vec4 acc, vec3 c, float a) {
+    acc.rgb = c * a + acc.rgb * (1.0 - a);
+    acc.a = a + acc.a * (1.0 - a);
+}
+
+// Khronos PBR Neutral without its toe: below 0.76 colours pass unchanged.
+vec3 neutralTonemap(vec3 c) {
+    const float startCompression = 0.76;
+    const float desaturation = 0.15;
+    float peak = max(c.r, max(c.g, c.b));
+    if (peak < startCompression) return c;
+    const float d = 1.0 - startCompression;
+    float newPeak = 1.0 - d * d / (peak + d - startCompression);
+    c *= newPeak / peak;
+    float g = 1.0 - 1.0 / (desaturation * (peak - newPeak) + 1.0);
+    return mix(c, vec3(newPeak), g);
+}
+
+float srgbChannel(float c) {
+    c = clamp(c, 0.0, 1.0);
+    return c <= 0.0031308 ? 12.92 * c : 1.055 * pow(c, 1.0 / 2.4) - 0.055;
+}
+vec3 srgbEncode(vec3 c) { return vec3(srgbChannel(c.r), srgbChannel(c.g), srgbChannel(c.b)); }
+
+// ---------------------------------------------------------------------------------------------
+// Scene vertices: position, normal, u, v of the 32-byte vertex.
+
+#if defined(VERTEX_surfaceVS) || defined(VERTEX_shadowVS) || defined(VERTEX_routeVS) || \
+    defined(VERTEX_symbolVS)
+layout(location = 0) in vec3 inPosition;
+layout(location = 1) in vec3 inNormal;
+layout(location = 2) in vec2 inUV;
+#endif
+
+#if defined(VERTEX_surfaceVS) || defined(VERTEX_shadowVS)
+// Places a scene vertex: exaggerated terrain, widened roads, scaled buildings, lifted layers.
+vec3 placeVertex(out vec3 n, out float hag) {
+    float e = F.params.x;
+    vec3 p = vec3(inPosition.xy, inPosition.z * e);
+    n = inNormal;
+    hag = 0.0;
+    int kind = drawKind(D.params.y);
+    float u = inUV.x;
+    if (kind == 3) {
+        float w = length(p - F.eye.xyz) * F.eye.w;
+        float halfWidth = max(abs(u) * F.params.z, D.params.w * w) + D.params.z * w;
+        p.xy += inNormal.xy * sign(u) * halfWidth;
+        n = vec3(0.0, 0.0, 1.0);
+    } else if (kind == 4) {
+        hag = u * F.params.y;
+        p.z += hag;
+    } else if (kind == 6) {
+        hag = u;
+        p.z += hag;
+    } else if (kind != 2) {
+        n = safeNormalize(vec3(n.x * e, n.y * e, n.z), vec3(0.0, 0.0, 1.0));
+    }
+    p.z += D.params.x;
+    return p;
+}
+#endif
+
+#if defined(VERTEX_surfaceVS) || defined(FRAGMENT_surfaceFS) || defined(FRAGMENT_contactFS)
+layout(location = 0) VARYING vec3 vWorld;
+layout(location = 1) VARYING vec3 vNormal;
+layout(location = 2) VARYING float vHag;
+layout(location = 3) VARYING float vV;
+#endif
+
+#ifdef VERTEX_surfaceVS
+void main() {
+    vec3 n;
+    float hag;
+    vec3 p = placeVertex(n, hag);
+    gl_Position = F.viewProj * vec4(p, 1.0);
+    vWorld = p;
+    vNormal = n;
+    vHag = hag;
+    vV = inUV.y;
+}
+#endif
+
+#ifdef VERTEX_shadowVS
+void main() {
+    vec3 n;
+    float hag;
+    vec3 p = placeVertex(n, hag);
+    gl_Position = F.shadowViewProj * vec4(p, 1.0);
+}
+#endif
+
+#if defined(FRAGMENT_surfaceFS) || defined(FRAGMENT_contactFS)
+layout(binding = 0) uniform sampler2DShadow shadowMap;
+
+const vec2 kPoisson[16] = vec2[16](
+    vec2(-0.94, -0.40), vec2(0.95, -0.77), vec2(-0.09, -0.93), vec2(0.34, 0.29),
+    vec2(-0.92, 0.46), vec2(-0.81, -0.88), vec2(-0.38, 0.28), vec2(-0.38, -0.31),
+    vec2(0.97, 0.47), vec2(0.19, -0.37), vec2(0.79, 0.19), vec2(0.53, -0.75),
+    vec2(0.14, 0.94), vec2(-0.32, 0.79), vec2(0.62, 0.68), vec2(-0.62, -0.06));
+
+// Soft sun shadow: 1 lit, 0 in shadow.
+float shadowLit(vec3 world, vec3 n) {
+    if (F.shadow.x < 0.5) return 1.0;
+    float ndl = clamp(dot(n, F.sunDir.xyz), 0.05, 1.0);
+    float slope = min(sqrt(1.0 - ndl * ndl) / ndl, 6.0);
+    vec3 pw = world + n * F.shadow.y * (1.5 + slope);
+    vec4 clip = F.shadowViewProj * vec4(pw, 1.0);
+    vec3 ndc = clip.xyz / clip.w;
+    vec2 uv = vec2(ndc.x * 0.5 + 0.5, 0.5 - ndc.y * 0.5);
+    if (uv.x < 0.0 || uv.x > 1.0 || uv.y < 0.0 || uv.y > 1.0 || ndc.z < 0.0 || ndc.z > 1.0)
+        return 1.0;
+    float reference = ndc.z - F.shadow.z * (1.0 + slope);
+    float angle = fract(sin(dot(world.xy, vec2(12.9898, 78.233))) * 43758.5453) * 6.2831853;
+    float c = cos(angle), s = sin(angle);
+    mat2 rotation = mat2(c, s, -s, c);
+    vec2 texel = 1.0 / vec2(textureSize(shadowMap, 0));
+    float sum = 0.0;
+    for (int i = 0; i < 16; ++i)
+        sum += texture(shadowMap, vec3(uv + rotation * kPoisson[i] * 2.5 * texel, reference));
+    float m = min(min(uv.x, uv.y), min(1.0 - uv.x, 1.0 - uv.y));
+    return mix(1.0, sum / 16.0, smoothstep(0.0, 0.06, m));
+}
+
+// Fog and the fade at the package border; x fog, y edge.
+vec2 fogAndEdge(vec3 world, int kind) {
+    float dist = length(F.eye.xyz - world);
+    float fog = 1.0 - exp(-dist * F.fog.a);
+    float edge = 0.0;
+    if (kind != 2) {
+        float ex = max(abs(world.x) - F.params2.y, abs(world.y) - F.params2.z);
+        edge = smoothEdge(-F.params2.x, 0.0, ex);
+    }
+    return vec2(fog, edge);
+}
+#endif
+
+#ifdef FRAGMENT_surfaceFS
+layout(location = 0) out vec4 outColour;
+void main() {
+    int kind = drawKind(D.params.y);
+    vec3 n = safeNormalize(vNormal, vec3(0.0, 0.0, 1.0));
+    vec3 albedo = D.colour.rgb;
+    float ao = 1.0;
+    float AO = F.params.w;
+    if (kind == 3) {
+        albedo = mix(D.colour.rgb, D.colour2.rgb, smoothstep(0.45, 0.95, vV));
+    } else if (kind == 6) {
+        albedo = D.colour.rgb * (0.82 + 0.36 * vV);
+        ao = 0.55 + 0.45 * saturate(0.5 * n.z + 0.5);
+    } else if (kind == 4) {
+        bool roof = n.z > 0.5;
+        albedo = roof ? D.colour2.rgb : D.colour.rgb;
+        float cls = floor(vV + 0.5);
+        float spread = saturate((vV - cls) / 0.45);
+        albedo *= 1.0 + F.style.z * (2.0 * spread - 1.0);
+        if (F.tint.a > 0.0 && fract(7.77 * spread) >= 1.0 - F.tint.a)
+            albedo *= fract(13.37 * spread) < 0.5 ? F.tint.rgb : mix(vec3(1.0), F.tint.rgb, 0.45);
+        if (F.params2.w > 0.5) {
+            vec3 c = cls == 0.0   ? vec3(0.05, 0.55, 0.20)
+                     : cls == 1.0 ? vec3(0.10, 0.30, 0.85)
+                     : cls == 2.0 ? vec3(0.95, 0.45, 0.05)
+                                  : vec3(0.85, 0.08, 0.08);
+            albedo = mix(albedo, c, 0.75);
+        }
+        if (!roof)
+            ao = mix(1.0 - 0.55 * AO, 1.0, smoothstep(0.0, 10.0, vHag)) *
+                 mix(1.0 - F.style.y, 1.0, smoothstep(0.0, 45.0, vHag));
+    }
+    float lit = kind == 2 ? 1.0 : shadowLit(vWorld, n);
+    float ndl = max(dot(n, F.sunDir.xyz), 0.0) * mix(0.62, 1.0, saturate(n.z));
+    vec3 light = F.sunColour.rgb * F.sunDir.w * ndl * mix(1.0, lit, F.sunColour.a) +
+                 F.skyLight.rgb * F.skyLight.a * (0.75 + 0.25 * n.z) +
+                 F.bounce.rgb * F.bounce.a * (0.5 - 0.5 * n.z);
+    light /= max(F.style.w, 0.05);
+    light *= mix(1.0, 0.82 + 0.18 * lit, F.sunColour.a * AO);
+    vec3 colour = albedo * light * ao;
+    float dist = length(F.eye.xyz - vWorld);
+    if (kind == 5) {
+        vec3 h = safeNormalize(F.sunDir.xyz + (F.eye.xyz - vWorld) / max(dist, 0.001),
+                               vec3(0.0, 0.0, 1.0));
+        colour += F.sunColour.rgb * F.sunDir.w * pow(max(dot(n, h), 0.0), 90.0) * 0.35 * lit;
+    }
+    vec2 fe = fogAndEdge(vWorld, kind);
+    colour = mix(colour, F.fog.rgb, max(fe.x, fe.y));
+    outColour = vec4(colour, 1.0);
+}
+#endif
+
+#ifdef FRAGMENT_contactFS
+layout(location = 0) out vec4 outColour;
+void main() {
+    float t = 1.0 - saturate(vV);
+    float k = F.style.x * F.params.w * t * t;
+    vec2 fe = fogAndEdge(vWorld, drawKind(D.params.y));
+    k *= (1.0 - fe.x) * (1.0 - fe.y);
+    outColour = vec4(vec3(1.0 - k), 1.0);
+}
+#endif
+
+// ---------------------------------------------------------------------------------------------
+// Screen passes: one triangle over the whole target.
+
+#if defined(VERTEX_screenVS) || defined(FRAGMENT_skyFS)
+layout(location = 0) VARYING vec2 vNdc;
+#endif
+
+#ifdef VERTEX_screenVS
+void main() {
+    float x = float((2 * gl_VertexID) & 2);
+    float y = float(gl_VertexID & 2);
+    vec2 ndc = vec2(2.0 * x - 1.0, 2.0 * y - 1.0);
+    gl_Position = vec4(ndc, 0.0, 1.0);
+    vNdc = ndc;
+}
+#endif
+
+#ifdef FRAGMENT_skyFS
+layout(location = 0) out vec4 outColour;
+void main() {
+    if (F.viewport.z > 0.5) {
+        outColour = vec4(0.0);
+        return;
+    }
+    vec3 dir = safeNormalize((F.skyRay * vec4(vNdc, 0.0, 1.0)).xyz, vec3(0.0, 0.0, 1.0));
+    float t = sqrt(saturate(dir.z));
+    outColour = vec4(mix(F.skyHorizon.rgb, F.skyZenith.rgb, t), 1.0);
+}
+#endif
+
+// ---------------------------------------------------------------------------------------------
+// Route line: widened on screen, grows with the head, casing on the visible part.
+
+#if defined(VERTEX_routeVS) || defined(FRAGMENT_routeFS)
+layout(location = 0) VARYING float vSide;
+layout(location = 1) VARYING float vDistance;
+#endif
+
+#ifdef VERTEX_routeVS
+void main() {
+    vec3 p = vec3(inPosition.xy, inPosition.z * F.params.x + D.params.x);
+    float halfWidth = max(F.route.y * length(p - F.eye.xyz), 0.35);
+    p.xy += inNormal.xy * inUV.x * halfWidth;
+    gl_Position = F.viewProj * vec4(p, 1.0);
+    vSide = inUV.x;
+    vDistance = inUV.y;
+}
+#endif
+
+#ifdef FRAGMENT_routeFS
+layout(location = 0) out vec4 outColour;
+void main() {
+    if (vDistance > F.route.x) discard;
+    float a = abs(vSide);
+    float aa = clamp(abs(dFdx(vSide)) + abs(dFdy(vSide)), 1e-4, 0.5) * 0.5;
+    bool casing = F.route.z > 0.5 && D.params.y < 0.5;
+    float edge = casing ? 0.62 : 1.0;
+    float core = 1.0 - smoothstep(edge - aa, edge + aa, a);
+    float outer = 1.0 - smoothstep(1.0 - 2.0 * aa, 1.0, a);
+    vec3 c = F.routeColour.rgb * F.route.w;
+    vec3 colour = casing ? mix(F.routeCasing.rgb, c, core) : c;
+    float alpha = (casing ? outer : core) * D.colour.a;
+    outColour = vec4(colour * alpha, alpha);
+}
+#endif
+
+// ---------------------------------------------------------------------------------------------
+// Route-head dot: a screen-aligned quad around the projected anchor.
+
+#if defined(VERTEX_spriteVS) || defined(FRAGMENT_spriteFS)
+layout(location = 0) VARYING vec2 vLocal;
+#endif
+
+#ifdef VERTEX_spriteVS
+void main() {
+    vec4 clip = F.viewProj * vec4(S.anchor.xyz, 1.0);
+    vec2 corner = vec2((gl_VertexID & 1) != 0 ? 1.0 : -1.0, (gl_VertexID & 2) != 0 ? 1.0 : -1.0);
+    vec2 local = S.geom.zw + corner * S.geom.xy;
+    vLocal = local;
+    if (clip.w <= 0.0)
+        gl_Position = vec4(2.0, 2.0, 0.0, 1.0);
+    else
+        gl_Position = vec4(clip.xy / clip.w + local * 2.0 / F.viewport.xy, 0.5, 1.0);
+}
+#endif
+
+#ifdef FRAGMENT_spriteFS
+layout(location = 0) out vec4 outColour;
+void main() {
+    float r = S.extra.x;
+    vec2 p = vLocal;
+    vec2 f = safeNormalize(S.extra.yz + vec2(0.0, 1e-6), vec2(0.0, 1.0));
+    vec2 right = vec2(f.y, -f.x);
+    vec2 q = vec2(dot(p, right), dot(p, f));
+    vec2 ps = p + vec2(0.0, 0.14 * r);
+    float dq = length(q);
+    vec4 acc = vec4(0.0);
+    layerOver(acc, S.colour.rgb, (1.0 - smoothstep(1.6 * r, 2.3 * r, dq)) * 0.13);
+    float angle = abs(safeAtan(q.x, q.y));
+    float beam = (1.0 - smoothstep(0.32, 0.55, angle)) * (1.0 - smoothstep(0.9 * r, 3.0 * r, dq)) *
+                 smoothstep(0.6 * r, 1.1 * r, dq);
+    layerOver(acc, S.colour.rgb, 0.5 * beam);
+    layerOver(acc, vec3(0.0), (1.0 - smoothstep(-0.1 * r, 0.55 * r, length(ps) - r)) * 0.28);
+    layerOver(acc, vec3(1.0), coverage(dq - r));
+    layerOver(acc, S.colour.rgb, coverage(dq - 0.66 * r));
+    outColour = acc;
+}
+#endif
+
+// ---------------------------------------------------------------------------------------------
+// Markers: 3D models that keep their size on screen and lie just in front of everything.
+
+#if defined(VERTEX_symbolVS) || defined(FRAGMENT_symbolFS)
+layout(location = 0) VARYING vec3 vWorld;
+layout(location = 1) VARYING vec3 vNormal;
+layout(location = 2) VARYING float vColourIndex;
+#endif
+
+#ifdef VERTEX_symbolVS
+void main() {
+    vec3 m = inPosition * M.origin.w;
+    vec3 p = M.origin.xyz + M.axisX.xyz * m.x + M.axisY.xyz * m.y + M.axisZ.xyz * m.z;
+    vNormal = M.axisX.xyz * inNormal.x + M.axisY.xyz * inNormal.y + M.axisZ.xyz * inNormal.z;
+    vec4 clip = F.viewProj * vec4(p, 1.0);
+    float d = length(p - F.eye.xyz);
+    float rel = saturate(0.5 - (d - M.depth.x) / max(2.0 * M.depth.y, 0.001));
+    clip.z = (0.990 + 0.009 * rel) * clip.w;
+    gl_Position = clip;
+    vWorld = p;
+    vColourIndex = inUV.y;
+}
+#endif
+
+#ifdef FRAGMENT_symbolFS
+layout(location = 0) out vec4 outColour;
+void main() {
+    int c = int(floor(vColourIndex + 0.5));
+    vec3 albedo = c == 0   ? M.accent.rgb
+                  : c == 1 ? vec3(0.86)
+                  : c == 2 ? vec3(0.025, 0.035, 0.06)
+                  : c == 3 ? vec3(0.025)
+                  : c == 4 ? vec3(0.32)
+                  : c == 5 ? vec3(0.70, 0.02, 0.02)
+                  : c == 6 ? vec3(1.0, 0.92, 0.65)
+                           : M.pin.rgb;
+    vec3 n = safeNormalize(vNormal, vec3(0.0, 0.0, 1.0));
+    vec3 view = safeNormalize(F.eye.xyz - vWorld, vec3(0.0, 0.0, 1.0));
+    float reference = max(F.style.w, 0.05);
+    vec3 light = F.sunColour.rgb * F.sunDir.w * max(dot(n, F.sunDir.xyz), 0.0) +
+                 F.skyLight.rgb * F.skyLight.a * (0.75 + 0.25 * n.z) +
+                 F.bounce.rgb * F.bounce.a * (0.5 - 0.5 * n.z);
+    vec3 colour = albedo * light / reference;
+    float gloss = c == 2 ? 0.9 : (c == 0 || c == 7) ? 0.45 : c == 3 ? 0.05 : 0.25;
+    vec3 h = safeNormalize(F.sunDir.xyz + view, vec3(0.0, 0.0, 1.0));
+    colour += F.sunColour.rgb * F.sunDir.w * pow(max(dot(n, h), 0.0), 60.0) * gloss / reference;
+    colour += vec3(pow(1.0 - saturate(dot(n, view)), 3.0) * 0.18);
+    if (c == 5 || c == 6) colour = max(colour, albedo * 0.85);
+    outColour = vec4(colour, 1.0);
+}
+#endif
+
+// ---------------------------------------------------------------------------------------------
+// Sub-frame accumulation and the final pass.
+
+#ifdef FRAGMENT_accumulateFS
+layout(binding = 0) uniform sampler2D subframe;
+layout(location = 0) out vec4 outColour;
+void main() { outColour = texelFetch(subframe, ivec2(gl_FragCoord.xy), 0) * W.weight.x; }
+#endif
+
+#ifdef FRAGMENT_finalFS
+layout(binding = 0) uniform sampler2D sceneColour;
+layout(binding = 1) uniform sampler2D labelLayer;
+layout(location = 0) out vec4 outColour;
+void main() {
+    ivec2 pixel = ivec2(gl_FragCoord.xy);
+    vec4 c = texelFetch(sceneColour, pixel, 0);
+    float a = saturate(c.a);
+    vec4 scene = vec4(0.0);
+    if (a > 1e-5) {
+        vec3 rgb = max(c.rgb / a, 0.0) * F.viewport.w;
+        rgb = srgbEncode(neutralTonemap(rgb));
+        scene = vec4(rgb * a, a);
+    }
+    if (V.vignette.x > 0.0) {
+        vec2 xy = gl_FragCoord.xy / F.viewport.xy * 2.0 - 1.0;
+        float radius = length(xy) * 0.7071067811865475;
+        float fade = smoothstep(V.vignette.y, V.vignette.y + V.vignette.z, radius);
+        scene.rgb *= 1.0 - V.vignette.x * fade;
+    }
+    if (U.uiOn.x > 0.5) {
+        vec4 u = texelFetch(labelLayer, pixel, 0);
+        scene = u + scene * (1.0 - u.a);
+    }
+    outColour = scene;
+}
+#endif
+
+// ---------------------------------------------------------------------------------------------
+// Blur behind the label cards, at a quarter of the resolution.
+
+#ifdef FRAGMENT_downsampleFS
+layout(binding = 0) uniform sampler2D source;
+layout(location = 0) out vec4 outColour;
+void main() {
+    vec2 size = vec2(textureSize(source, 0));
+    vec2 base = floor(gl_FragCoord.xy) * 4.0;
+    vec4 sum = vec4(0.0);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            sum += texture(source, (base + vec2(1.0 + 2.0 * float(x), 1.0 + 2.0 * float(y))) / size);
+    outColour = sum * 0.25;
+}
+#endif
+
+#ifdef FRAGMENT_blurFS
+layout(binding = 0) uniform sampler2D source;
+layout(location = 0) out vec4 outColour;
+void main() {
+    vec2 size = vec2(textureSize(source, 0));
+    vec2 uv = gl_FragCoord.xy / size;
+    vec2 stride = B.direction.xy / size;
+    const float weights[5] = float[5](0.2270270, 0.1945946, 0.1216216, 0.0540540, 0.0162162);
+    vec4 sum = texture(source, uv) * weights[0];
+    for (int i = 1; i < 5; ++i) {
+        vec2 offset = stride * (1.6 * float(i));
+        sum += (texture(source, uv + offset) + texture(source, uv - offset)) * weights[i];
+    }
+    outColour = sum;
+}
+#endif
+
+// ---------------------------------------------------------------------------------------------
+// Label cards: frosted glass over the blurred picture, stem and station dot, text on top.
+
+#if defined(VERTEX_labelVS) || defined(FRAGMENT_labelFS)
+layout(location = 0) VARYING vec2 vLocal;
+layout(location = 1) VARYING vec2 vPixel;
+#endif
+
+#ifdef VERTEX_labelVS
+void main() {
+    vec2 corner = vec2((gl_VertexID & 1) != 0 ? 1.0 : -1.0, (gl_VertexID & 2) != 0 ? 1.0 : -1.0);
+    vec2 pixel = L.rect.xy + corner * L.rect.zw;
+    gl_Position = vec4(pixel.x / L.screen.x * 2.0 - 1.0, 1.0 - pixel.y / L.screen.y * 2.0, 0.0, 1.0);
+    vLocal = corner * L.rect.zw;
+    vPixel = pixel;
+}
+#endif
+
+#ifdef FRAGMENT_labelFS
+layout(binding = 0) uniform sampler2D blurred;
+layout(binding = 1) uniform sampler2D text;
+layout(location = 0) out vec4 outColour;
+void main() {
+    float s = L.style.z;
+    float R = L.style.y;
+    int kind = drawKind(L.style.x);
+    vec2 local = vLocal;
+    vec2 p = local - L.card.xy;
+    float d = sdRoundBox(p, L.card.zw, R);
+    vec4 acc = vec4(0.0);
+
+    float stem = sdCapsule(local, L.card.xy + vec2(0.0, L.card.w), L.anchor.xy, 1.1 * s);
+    layerOver(acc, vec3(1.0), coverage(stem) * 0.85);
+    float rho = L.anchor.z;
+    float toAnchor = length(local - L.anchor.xy);
+    layerOver(acc, vec3(0.0),
+              (1.0 - smoothstep(0.6 * rho, 2.2 * rho,
+                                length(local - L.anchor.xy - vec2(0.0, 1.5 * s)))) * 0.25);
+    layerOver(acc, vec3(1.0), coverage(toAnchor - rho));
+    layerOver(acc, L.colour.rgb, coverage(toAnchor - 0.58 * rho));
+
+    if (kind == 0 || kind == 1) {
+        bool light = kind == 0;
+        layerOver(acc, vec3(0.0),
+                  (1.0 - smoothstep(-4.0 * s, 22.0 * s,
+                                    sdRoundBox(p - vec2(0.0, 6.0 * s), L.card.zw, R))) * 0.22);
+        vec2 g = vec2(sdRoundBox(p + vec2(1.0, 0.0), L.card.zw, R) -
+                          sdRoundBox(p - vec2(1.0, 0.0), L.card.zw, R),
+                      sdRoundBox(p + vec2(0.0, 1.0), L.card.zw, R) -
+                          sdRoundBox(p - vec2(0.0, 1.0), L.card.zw, R));
+        vec2 n = safeNormalize(g + vec2(1e-5, 0.0), vec2(1.0, 0.0));
+        float e = 1.0 - smoothstep(0.0, 16.0 * s, -d);
+        vec4 b = texture(blurred, (vPixel - n * e * 10.0 * s) / L.screen.xy);
+        vec3 bg = srgbEncode(neutralTonemap(max(b.rgb / max(b.a, 0.001), 0.0) * L.style.w));
+        float luma = dot(bg, vec3(0.2126, 0.7152, 0.0722));
+        bg = saturate(mix(vec3(luma), bg, 1.35));
+        vec3 colour = light ? mix(bg, vec3(1.0), 0.34) : mix(bg, vec3(0.07, 0.08, 0.10), 0.52);
+        colour += (light ? 0.05 : 0.04) * (1.0 - saturate((p.y + L.card.w) / (2.0 * L.card.w)));
+        float rim = 1.0 - smoothstep(0.0, 1.8 * s, -d);
+        float l = saturate(dot(n, normalize(vec2(-0.6, -0.8))));
+        colour += rim * (light ? 0.35 + 0.5 * l : 0.12 + 0.45 * l);
+        colour += (1.0 - smoothstep(0.0, s, abs(-d - 2.2 * s))) * 0.06;
+        layerOver(acc, saturate(colour), coverage(d));
+    }
+
+    vec2 uvT = (p + L.card.zw) / (2.0 * L.card.zw);
+    if (uvT.x >= 0.0 && uvT.x <= 1.0 && uvT.y >= 0.0 && uvT.y <= 1.0) {
+        vec4 t = texture(text, uvT);
+        acc = t + acc * (1.0 - t.a);
+    }
+    outColour = acc * L.anchor.w;
+}
+#endif
+)glsl";
+
+}  // namespace ql3d

@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ql3d/looks/colour_conversion.hpp"
+#include "ql3d/looks/look.hpp"
+#include "ql3d/renderer.hpp"
+#include "ql3d/vec3_ops.hpp"
+#include "render_fixture.hpp"
+#include "renderer_impl.hpp"
+
+// Small renders through the system's GPU (Mesa's llvmpipe without one), compared region by
+// region with what the shading formulas give on the CPU. Each image is also written as a PNG.
+namespace {
+
+using ql3d::FrameSettings;
+using ql3d::Vec3;
+using qltest::Image;
+
+constexpr int kWidth = 160;
+constexpr int kHeight = 90;
+constexpr double kTolerance = 0.012;
+
+ql3d::Renderer& renderer() {
+    std::string message;
+    ql3d::Renderer* r = ql3d::Renderer::shared(&message);
+    if (!r) throw std::runtime_error(message);
+    return *r;
+}
+
+Image render(const ql3d::Scene3D& scene, const ql3d::RouteData* route,
+             const std::vector<FrameSettings>& frames, const std::string& name,
+             ql3d::RenderTimings* timings = nullptr) {
+    std::string message;
+    Image image = qltest::renderImage(renderer(), scene, route, frames, name, timings, &message);
+    if (image.pixels.empty()) throw std::runtime_error(message);
+    return image;
+}
+
+// A camera 150 m above the flat ground looking north, level: sky above the middle row, ground
+// below it.
+FrameSettings levelFrame() {
+    FrameSettings f = qltest::plainFrame(kWidth, kHeight, 45.0);
+    qltest::aimCamera(f, {0.0, -1000.0, 150.0}, {0.0, 0.0, 150.0}, 40.0);
+    return f;
+}
+
+std::array<double, 3> linearRgb(ql3d::Colour c) {
+    const ql3d::Colour l = ql3d::linear(c);
+    return {l.r, l.g, l.b};
+}
+
+// Exposure, tone map and sRGB encoding of the final pass.
+std::array<double, 3> finish(std::array<double, 3> c, double exposure) {
+    for (double& v : c) v = std::max(v, 0.0) * exposure;
+    c = qltest::neutralTonemap(c);
+    for (double& v : c) v = qltest::srgbEncode(v);
+    return c;
+}
+
+std::array<double, 3> skyAt(const FrameSettings& f, int column, int row) {
+    const double x = (column + 0.5) / f.width * 2.0 - 1.0;
+    const double y = 1.0 - (row + 0.5) / f.height * 2.0;
+    const auto d = ql3d::transformPoint(f.skyRay, Vec3{x, y, 0.0});
+    const Vec3 dir = ql3d::normalise(Vec3{d[0], d[1], d[2]});
+    const double t = std::sqrt(std::clamp(dir.z, 0.0, 1.0));
+    const ql3d::Look& look = ql3d::lookFor(f.look);
+    const auto h = linearRgb(look.skyHorizon), z = linearRgb(look.skyZenith);
+    return {h[0] + (z[0] - h[0]) * t, h[1] + (z[1] - h[1]) * t, h[2] + (z[2] - h[2]) * t};
+}
+
+// A flat, fully lit ground of a layer colour: the surface shading without shadow.
+std::array<double, 3> sunlitGround(const FrameSettings& f, ql3d::Colour albedo) {
+    const ql3d::Look& look = ql3d::lookFor(f.look);
+    const auto sun = linearRgb(look.sunColour), sky = linearRgb(look.skyColour);
+    const auto luma = [](const std::array<double, 3>& c) {
+        return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
+    };
+    const double reference =
+        0.7071 * look.sunStrength * luma(sun) + look.skyStrength * luma(sky);
+    const double ndl = std::max(f.sunDir.z, 0.0);
+    const auto a = linearRgb(albedo);
+    std::array<double, 3> c{};
+    for (int i = 0; i < 3; ++i)
+        c[i] = a[i] * (sun[i] * f.sunStrength * ndl + sky[i] * look.skyStrength) / reference;
+    return c;
+}
+
+void expectPixel(const Image& image, int column, int row, std::array<double, 3> rgb, double alpha,
+                 const char* what) {
+    const auto p = image.at(column, row);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(p[i], rgb[i] * alpha, kTolerance) << what << " channel " << i;
+    EXPECT_NEAR(p[3], alpha, 1e-3) << what;
+}
+
+TEST(RenderFrame, SkyAtTheTopAndSunlitGroundAtTheBottom) {
+    auto scene = qltest::flatScene(3000.0);
+    const FrameSettings f = levelFrame();
+    ql3d::RenderTimings t;
+    const Image image = render(*scene, nullptr, {f}, "sky-and-ground", &t);
+    expectPixel(image, 80, 0, finish(skyAt(f, 80, 0), 1.0), 1.0, "sky");
+    expectPixel(image, 20, 3, finish(skyAt(f, 20, 3), 1.0), 1.0, "sky");
+    const auto ground = finish(sunlitGround(f, ql3d::lookFor(0).ground), 1.0);
+    expectPixel(image, 80, 88, ground, 1.0, "ground");
+    // At a sun 45 degrees high the flat ground shows the palette colour itself.
+    const ql3d::Colour palette = ql3d::lookFor(0).ground;
+    EXPECT_NEAR(image.at(80, 88)[0], qltest::srgbEncode(qltest::neutralTonemap(linearRgb(palette))[0]),
+                kTolerance);
+    EXPECT_EQ(t.subframes, 1);
+    // Preview asks for 2 samples; a device without them (llvmpipe) takes 4.
+    EXPECT_EQ(t.samples, renderer().impl().device->supportsTextureSampleCount(2) ? 2 : 4);
+    EXPECT_EQ(t.shadowSize, 2048);
+    EXPECT_EQ(t.triangles, 2u);
+    EXPECT_GE(t.totalMs, t.readbackMs);
+}
+
+TEST(RenderFrame, TransparentFrameLeavesTheSkyClear) {
+    auto scene = qltest::flatScene(3000.0);
+    FrameSettings f = levelFrame();
+    f.transparent = true;
+    const Image image = render(*scene, nullptr, {f}, "transparent");
+    expectPixel(image, 80, 0, {0.0, 0.0, 0.0}, 0.0, "sky");
+    expectPixel(image, 80, 88, finish(sunlitGround(f, ql3d::lookFor(0).ground), 1.0), 1.0,
+                "ground");
+}
+
+// Exposure pushes the ground above the tone map's knee; the vignette darkens the corners.
+TEST(RenderFrame, ExposureToneMapAndVignetteFollowTheFormulas) {
+    auto scene = qltest::flatScene(3000.0);
+    FrameSettings f = levelFrame();
+    f.exposure = 2.0;
+    f.vignetteStrength = 0.6;
+    f.vignetteRadius = 0.3;
+    f.vignetteSoftness = 0.6;
+    const Image image = render(*scene, nullptr, {f}, "vignette");
+    const auto lit = sunlitGround(f, ql3d::lookFor(0).ground);
+    for (const auto& [column, row] : {std::pair{80, 88}, std::pair{2, 88}, std::pair{150, 80}}) {
+        const double x = (column + 0.5) / kWidth * 2.0 - 1.0;
+        const double y = (row + 0.5) / kHeight * 2.0 - 1.0;
+        const double radius = std::sqrt(x * x + y * y) * 0.7071067811865475;
+        const double veil = 1.0 - 0.6 * qltest::smoothstep(0.3, 0.9, radius);
+        auto expected = finish(lit, 2.0);
+        for (double& v : expected) v *= veil;
+        expectPixel(image, column, row, expected, 1.0, "vignetted ground");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A straight route northwards through the middle of the picture, wide enough to sample.
+TEST(RenderFrame, RouteEndsAtTheHead) {
+    auto scene = qltest::flatScene(3000.0);
+    std::vector<Vec3> points;
+    for (int i = 0; i <= 10; ++i) points.push_back({0.0, -700.0 + 100.0 * i, 0.0});
+    auto route = ql3d::RouteData::fromLocal(points, {"A", "B"}, {});
+    ASSERT_TRUE(route);
+    FrameSettings f = levelFrame();
+    const ql3d::Look& look = ql3d::lookFor(0);
+    f.routeShown = true;
+    f.headDistance = 500.0;  // at y = -200
+    f.routeWidth = 60.0;
+    f.routeColour = ql3d::linear(look.route);
+    f.casingColour = ql3d::linear(look.routeCasing);
+    f.routeGlow = 1.0;
+    const Image image = render(*scene, route.get(), {f}, "route-head");
+    double column = 0.0, before = 0.0, beyond = 0.0;
+    ASSERT_TRUE(qltest::projectToPixel(f, {0.0, -500.0, 0.9}, &column, &before));
+    ASSERT_TRUE(qltest::projectToPixel(f, {0.0, 100.0, 0.9}, &column, &beyond));
+    const int c = static_cast<int>(column);
+    expectPixel(image, c, static_cast<int>(before), finish(linearRgb(look.route), 1.0), 1.0,
+                "route before the head");
+    expectPixel(image, c, static_cast<int>(beyond),
+                finish(sunlitGround(f, look.ground), 1.0), 1.0, "ground beyond the head");
+}
+
+// Cards of two labels at the same station: the second moves above the first. The text images
+// are solid red, so the middle of each card shows red, even over a transparent picture.
+TEST(RenderFrame, LabelCardsStackAboveEachOther) {
+    auto scene = qltest::flatScene(3000.0);
+    FrameSettings f = levelFrame();
+    f.transparent = true;
+    f.terrainShow = false;
+    FrameSettings::Label label;
+    label.alpha = 1.0;
+    label.text.title = "Nord";
+    f.labels = {label, label};
+    renderer().impl().cardImages = [](const FrameSettings&, const FrameSettings::Label&, double,
+                                      ql3d::LabelImage* image) {
+        image->width = 60;
+        image->height = 20;
+        image->rgba.assign(60 * 20 * 4, 0);
+        for (std::size_t i = 0; i < image->rgba.size(); i += 4) image->rgba[i] = image->rgba[i + 3] = 255;
+        return true;
+    };
+    ql3d::RenderTimings t;
+    const Image image = render(*scene, nullptr, {f}, "label-cards", &t);
+    renderer().impl().cardImages = ql3d::renderCardImage;
+    EXPECT_EQ(t.labels, 2);
+    // s = 90 / 1080: the first card's middle 16 s + 10 px above the station (row 45), the second
+    // one card height and 8 s higher.
+    const double s = 90.0 / 1080.0;
+    const int first = static_cast<int>(45.0 - 16.0 * s - 10.0);
+    const int second = static_cast<int>(45.0 - 16.0 * s - 10.0 - 20.0 - 8.0 * s);
+    // Column 70: the second card's stem runs down the middle of the first card.
+    expectPixel(image, 70, first, {1.0, 0.0, 0.0}, 1.0, "first card");
+    expectPixel(image, 70, second, {1.0, 0.0, 0.0}, 1.0, "second card");
+    expectPixel(image, 5, 85, {0.0, 0.0, 0.0}, 0.0, "transparent picture");
+    EXPECT_GT(image.at(80, 45)[3], 0.5f);  // the station dot
+}
+
+}  // namespace

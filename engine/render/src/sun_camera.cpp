@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ql3d/frame/look_at.hpp"
 #include "ql3d/vec3_ops.hpp"
 
 namespace ql3d {
@@ -24,20 +25,7 @@ SunCamera sunCamera(const Vec3& sunDir, const Vec3& focus, double extent, double
     const Vec3 centre = right * a + u * b + f * e;
     const Vec3 eye = centre + d * cam.distance;
 
-    // Look-at from eye to centre.
-    const Vec3 forward = normalise(centre - eye);
-    Vec3 side = cross(forward, up);
-    if (length(side) < 1e-9) side = cross(forward, Vec3{0.0, 1.0, 0.0});
-    side = normalise(side);
-    const Vec3 viewUp = cross(side, forward);
-    Mat4 view;
-    const Vec3 rows[3] = {side, viewUp, forward * -1.0};
-    for (int r = 0; r < 3; ++r) {
-        view.at(r, 0) = rows[r].x;
-        view.at(r, 1) = rows[r].y;
-        view.at(r, 2) = rows[r].z;
-        view.at(r, 3) = -dot(rows[r], eye);
-    }
+    const Mat4 view = lookAt(cameraBasis(eye, centre, up), eye);
 
     // x and y from -extent..extent to -1..1; depth (-z_view - 1) / (2 dist - 1).
     Mat4 projection;

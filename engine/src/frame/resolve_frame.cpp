@@ -8,6 +8,7 @@
 
 #include "camera_pose.hpp"
 #include "clamp.hpp"
+#include "ql3d/frame/look_at.hpp"
 #include "ql3d/frame/orbit_camera.hpp"
 #include "ql3d/frame/route_head.hpp"
 #include "ql3d/frame/sun_direction.hpp"
@@ -38,35 +39,6 @@ Vec3 drawnPoint(Vec3 p, double exaggeration) {
     return p;
 }
 
-// The camera basis of the view matrix and the sky ray: right, up and forward.
-struct Basis {
-    Vec3 r;
-    Vec3 u;
-    Vec3 f;
-};
-
-Basis cameraBasis(const Vec3& eye, const Vec3& target, const Vec3& up) {
-    Basis b;
-    b.f = normalise(target - eye);
-    Vec3 r = cross(b.f, up);
-    if (length(r) < 1e-9) r = cross(b.f, Vec3{0.0, 1.0, 0.0});
-    b.r = normalise(r);
-    b.u = cross(b.r, b.f);
-    return b;
-}
-
-Mat4 viewMatrix(const Basis& b, const Vec3& eye) {
-    Mat4 v;
-    const std::array<Vec3, 3> rows{b.r, b.u, b.f * -1.0};
-    for (int row = 0; row < 3; ++row) {
-        v.at(row, 0) = rows[row].x;
-        v.at(row, 1) = rows[row].y;
-        v.at(row, 2) = rows[row].z;
-        v.at(row, 3) = -dot(rows[row], eye);
-    }
-    return v;
-}
-
 // Reverse depth: 1 at the near plane, 0 at the far plane, for the precision far away.
 Mat4 projectionMatrix(double fov, double aspect, double n, double f) {
     const double g = 1.0 / std::tan(fov / 2.0);
@@ -80,14 +52,14 @@ Mat4 projectionMatrix(double fov, double aspect, double n, double f) {
     return p;
 }
 
-Mat4 skyRayMatrix(const Basis& b, double fov, double aspect) {
+Mat4 skyRayMatrix(const CameraBasis& b, double fov, double aspect) {
     const double t = std::tan(fov / 2.0);
     Mat4 s;
     s.m.fill(0.0);
-    const Vec3 right = b.r * (aspect * t);
-    const Vec3 up = b.u * t;
-    s.m = {right.x, right.y, right.z, 0.0, up.x,  up.y,  up.z,  0.0,  //
-           0.0,     0.0,     0.0,     0.0, b.f.x, b.f.y, b.f.z, 1.0};
+    const Vec3 right = b.right * (aspect * t);
+    const Vec3 up = b.up * t;
+    s.m = {right.x, right.y, right.z, 0.0, up.x,        up.y,        up.z,        0.0,  //
+           0.0,     0.0,     0.0,     0.0, b.forward.x, b.forward.y, b.forward.z, 1.0};
     return s;
 }
 
@@ -253,8 +225,8 @@ FrameSettings resolveFrame(const UserParams& u, const Scene3D& scene, const Rout
 
     fs.nearPlane = clampHiLo(fs.distance * 0.002, 0.2, 50.0);
     fs.farPlane = kFarPlane;
-    const Basis basis = cameraBasis(eye, pose.target, up);
-    fs.view = viewMatrix(basis, eye);
+    const CameraBasis basis = cameraBasis(eye, pose.target, up);
+    fs.view = lookAt(basis, eye);
     fs.projection = projectionMatrix(fs.fov, aspect, fs.nearPlane, fs.farPlane);
     fs.viewProj = multiply(fs.projection, fs.view);
 

@@ -1,4 +1,3 @@
-#include "gfx/pixels.hpp"
 #include "qltest/temp_dir.hpp"
 
 #include <gtest/gtest.h>

@@ -136,6 +136,7 @@ int main(int argc, char** argv) {
     ql::View tilted = flat;
     tilted.rotation = 20.0;
     tilted.tiltX = 0.5;
+    tilted.zoom *= 1.6;
     ql::View tenth = flat;
     tenth.zoom *= 10.0;
     const ql::Projector flatProjector(flat);

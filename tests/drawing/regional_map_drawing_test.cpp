@@ -285,3 +285,31 @@ TEST(RegionalMapDrawing, GlobeClampsRingsToTheHorizonAndBreaksLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RegionalMapDrawing, StudioBuildingsFadeInWithTheirPixelArea) {
+    // 100000 pixels per degree at the equator, s = 1: one pixel is 0.00001 degree.
+    drawtest::Layers layers;
+    layers.buildings = {area("Klein", 0.0, 0.0, 0.00001, 0.00001),
+                        area("Gross", 0.0002, 0.0, 0.00024, 0.00004)};
+    const ql::RegionalMap map = drawtest::makeMap(-0.0005, -0.0005, 0.0005, 0.0005, layers);
+    ql::RegionalStyle style = plainStyle(true);
+    style.outlineColor.a = 0.0;
+    const ql::View view = drawtest::flatView(100, 1080, 100000.0, 0.0, 0.0);
+    const Drawn d = draw(map, view, style);
+    EXPECT_EQ(d.count, 1);  // 1 square pixel is below 1.5, 16 above 9
+    EXPECT_EQ(d.image.pixel(72, 538), 0xFFFF0000u);
+}
+
+TEST(RegionalMapDrawing, RecordBeyondTheAntimeridianDrawsNextToTheView) {
+    drawtest::Layers layers;
+    layers.parks = {area("Park", 179.992, -0.004, 179.999, 0.004)};
+    const ql::RegionalMap map = drawtest::makeMap(179.99, -0.005, 180.0, 0.005, layers);
+    const Drawn d = draw(map, drawtest::flatView(200, 100, 10000.0, -179.999, 0.0),
+                         plainStyle(true));
+    EXPECT_EQ(d.image.pixel(45, 50), 0xFF00FF00u);
+    EXPECT_EQ(d.count, 1);
+}
+
+}  // namespace

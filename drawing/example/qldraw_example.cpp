@@ -176,10 +176,8 @@ int run(int argc, char** argv) {
     globe.tiltX = 0.3;
 
     const Frame frames[] = {
-        {"classic.png", false, true, false, flat},
-        {"studio.png", true, true, false, flat},
-        {"studio-tilted.png", true, true, false, tilted},
-        {"world.png", true, false, true, world},
+        {"classic.png", false, true, false, flat},        {"studio.png", true, true, false, flat},
+        {"studio-tilted.png", true, true, false, tilted}, {"world.png", true, false, true, world},
         {"globe.png", true, false, true, globe},
     };
     for (const Frame& frame : frames) {

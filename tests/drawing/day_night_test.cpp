@@ -49,9 +49,9 @@ ql::View world(uint32_t projection) {
 // The sun's elevation in degrees at a place.
 double elevation(const ql::MapStyle& style, double lon, double lat) {
     const ql::Point sun = ql::subsolarPoint(style.year, style.month, style.day, style.hour);
-    const double c = std::sin(lat * kRad) * std::sin(sun.lat * kRad) +
-                     std::cos(lat * kRad) * std::cos(sun.lat * kRad) *
-                         std::cos((lon - sun.lon) * kRad);
+    const double c =
+        std::sin(lat * kRad) * std::sin(sun.lat * kRad) +
+        std::cos(lat * kRad) * std::cos(sun.lat * kRad) * std::cos((lon - sun.lon) * kRad);
     return std::asin(std::clamp(c, -1.0, 1.0)) / kRad;
 }
 
@@ -175,8 +175,7 @@ TEST(DayNight, EquinoxAndWideViewsStayFinite) {
         double x = 0.0, y = 0.0;
         p.project(sun.lon + offset, 0.0, x, y);
         const unsigned expected = offset == 0.0 || std::fabs(offset) == 360.0 ? 0u : 255u;
-        EXPECT_EQ(alpha(image.pixel(static_cast<int>(x), static_cast<int>(y))), expected)
-            << offset;
+        EXPECT_EQ(alpha(image.pixel(static_cast<int>(x), static_cast<int>(y))), expected) << offset;
     }
 }
 

@@ -54,7 +54,8 @@ std::uint32_t groundPixel(const Scene& scene, double lon, double lat) {
 }
 
 TEST(RaisedBuildings, RoofAboveFootprintAndShadowToTheSouthEast) {
-    const Scene scene = drawBuildings({building(10.0095, 50.0045, 10.0105, 50.0055, "ql-height-m:60")});
+    const Scene scene =
+        drawBuildings({building(10.0095, 50.0045, 10.0105, 50.0055, "ql-height-m:60")});
     EXPECT_EQ(scene.count, 1);
     const ql::Projector p(scene.view);
     double gx = 0.0, gy = 0.0, rx = 0.0, ry = 0.0;
@@ -105,8 +106,9 @@ TEST(RaisedBuildings, CourtyardShowsOnlyWallsFacingTheViewer) {
 }
 
 TEST(RaisedBuildings, RoofPastTheDepthFloorDropsBuildingAndShadow) {
-    const Scene both = drawBuildings({building(10.0095, 50.0045, 10.0105, 50.0055, "ql-height-m:30"),
-                                      building(10.0095, 50.0015, 10.0105, 50.0025, "ql-height-m:1200")});
+    const Scene both =
+        drawBuildings({building(10.0095, 50.0045, 10.0105, 50.0055, "ql-height-m:30"),
+                       building(10.0095, 50.0015, 10.0105, 50.0025, "ql-height-m:1200")});
     EXPECT_EQ(both.count, 1);
     EXPECT_EQ(groundPixel(both, 10.01, 50.002), 0xFFFFFFFFu);
     EXPECT_EQ(groundPixel(both, 10.0106, 50.0016), 0xFFFFFFFFu);

@@ -87,19 +87,19 @@ TEST_P(TileLabelFade, FadesInAndOut) {
                 c.fade, 1e-6);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, TileLabelFade,
-    ::testing::Values(FadeCase{"village", 0.0f, 0.0f, 9.65, 0.0},
-                      FadeCase{"village", 0.0f, 0.0f, 9.95, 0.5},
-                      FadeCase{"village", 0.0f, 0.0f, 10.25, 1.0},
-                      FadeCase{"city", 13.0f, 0.0f, 12.65, 0.0},
-                      FadeCase{"city", 13.0f, 0.0f, 13.25, 1.0},
-                      FadeCase{"city", 13.0f, 14.0f, 14.35, 0.0},
-                      FadeCase{"city", 13.0f, 14.0f, 14.05, 0.5},
-                      FadeCase{"city", std::numeric_limits<float>::quiet_NaN(), 99.0f, 20.0, 1.0},
-                      FadeCase{"country", 0.0f, 0.0f, 0.25, 1.0},
-                      FadeCase{"isolated_dwelling", 0.0f, 0.0f, 13.95, 0.5},
-                      FadeCase{"castle", 0.0f, 0.0f, 10.95, 0.5}));
+INSTANTIATE_TEST_SUITE_P(Table, TileLabelFade,
+                         ::testing::Values(FadeCase{"village", 0.0f, 0.0f, 9.65, 0.0},
+                                           FadeCase{"village", 0.0f, 0.0f, 9.95, 0.5},
+                                           FadeCase{"village", 0.0f, 0.0f, 10.25, 1.0},
+                                           FadeCase{"city", 13.0f, 0.0f, 12.65, 0.0},
+                                           FadeCase{"city", 13.0f, 0.0f, 13.25, 1.0},
+                                           FadeCase{"city", 13.0f, 14.0f, 14.35, 0.0},
+                                           FadeCase{"city", 13.0f, 14.0f, 14.05, 0.5},
+                                           FadeCase{"city", std::numeric_limits<float>::quiet_NaN(),
+                                                    99.0f, 20.0, 1.0},
+                                           FadeCase{"country", 0.0f, 0.0f, 0.25, 1.0},
+                                           FadeCase{"isolated_dwelling", 0.0f, 0.0f, 13.95, 0.5},
+                                           FadeCase{"castle", 0.0f, 0.0f, 10.95, 0.5}));
 
 TEST(RegionalLabels, EachNameOnceAndNoRoadWithAPlaceName) {
     drawtest::Layers layers;
@@ -119,11 +119,13 @@ TEST(RegionalLabels, EdgesAndReservedBoxesKeepLabelsAway) {
     EXPECT_EQ(label(layers).count, 1);  // "Rand" lies 8 pixels from the left edge
     ql::RegionalLabelStyle style = labelStyle();
     // Touching the box of "Frei" from the right; an invalid box beside it changes nothing.
-    const double freeHalf = 0.5 * gfx::measureText([] {
-        gfx::Font f;
-        f.create(dejaVu(), 17.0);
-        return f;
-    }(), "Frei");
+    const double freeHalf = 0.5 * gfx::measureText(
+                                      [] {
+                                          gfx::Font f;
+                                          f.create(dejaVu(), 17.0);
+                                          return f;
+                                      }(),
+                                      "Frei");
     style.reservedBoxes = {{400.0 + freeHalf + 2.5, 0.0, 800.0, 540.0}, {kNaN, 0.0, 1.0, 1.0}};
     EXPECT_EQ(label(layers, style).count, 0);
     style.reservedBoxes[0].minX += 0.01;
@@ -187,8 +189,8 @@ TEST(RegionalLabels, RoadNamesReadLeftToRightAndUpright) {
     EXPECT_EQ(east.count, 1);
     EXPECT_EQ(gfxtest::maxDifference(east.image, west.image), 0u);
     // A hairpin: the long leg carries the name, the same as that leg alone.
-    const Written hairpin = single({{10.004, 50.005}, {10.016, 50.005}, {10.016, 50.0049},
-                                    {10.012, 50.0049}});
+    const Written hairpin =
+        single({{10.004, 50.005}, {10.016, 50.005}, {10.016, 50.0049}, {10.012, 50.0049}});
     EXPECT_EQ(gfxtest::maxDifference(hairpin.image, east.image), 0u);
     // Northwards on screen: the ink stands upright along the road.
     const Written north = single({{10.01, 50.001}, {10.01, 50.009}});

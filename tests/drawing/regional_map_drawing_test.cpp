@@ -79,13 +79,12 @@ TEST_P(ColourConversion, ClampsRoundsAndScalesAlpha) {
     EXPECT_EQ(ql::toRgba32(GetParam().color, GetParam().factor).value, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ColourConversion,
-    ::testing::Values(ColourCase{{1.0, 0.5, 0.0, 1.0}, 1.0, 0xFFFF8000u},
-                      ColourCase{{kNaN, -kInf, kInf, kNaN}, 1.0, 0x000000FFu},
-                      ColourCase{{-0.5, 2.0, 0.2, 1.0}, 0.5, 0x8000FF33u},
-                      ColourCase{{0.0, 0.0, 0.0, 1.0}, kNaN, 0x00000000u},
-                      ColourCase{{0.0, 0.0, 0.0, 0.5}, 3.0, 0xFF000000u}));
+INSTANTIATE_TEST_SUITE_P(Table, ColourConversion,
+                         ::testing::Values(ColourCase{{1.0, 0.5, 0.0, 1.0}, 1.0, 0xFFFF8000u},
+                                           ColourCase{{kNaN, -kInf, kInf, kNaN}, 1.0, 0x000000FFu},
+                                           ColourCase{{-0.5, 2.0, 0.2, 1.0}, 0.5, 0x8000FF33u},
+                                           ColourCase{{0.0, 0.0, 0.0, 1.0}, kNaN, 0x00000000u},
+                                           ColourCase{{0.0, 0.0, 0.0, 0.5}, 3.0, 0xFF000000u}));
 
 struct PaintCase {
     const char* roadClass;
@@ -100,25 +99,25 @@ class RoadPaintTable : public ::testing::TestWithParam<PaintCase> {};
 
 TEST_P(RoadPaintTable, RankWidthAndFade) {
     const PaintCase& c = GetParam();
-    const ql::drawing::RoadPaint paint = ql::drawing::roadPaint(c.roadClass, c.named, c.q, 1.0, 1.0);
+    const ql::drawing::RoadPaint paint =
+        ql::drawing::roadPaint(c.roadClass, c.named, c.q, 1.0, 1.0);
     EXPECT_EQ(paint.rank, c.rank);
     EXPECT_NEAR(paint.width, c.width, 1e-12);
     EXPECT_NEAR(paint.alpha, c.alpha, 1e-12);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, RoadPaintTable,
-    ::testing::Values(PaintCase{"motorway", false, 0.025, 6, 4.5, 1.0},
-                      PaintCase{"primary_link", false, 0.5, 5, 5.5, 1.0},
-                      PaintCase{"_link", false, 1.0, -1, 0.0, 0.0},
-                      PaintCase{"busway", false, 1.0, -1, 0.0, 0.0},
-                      PaintCase{"footway", true, 0.55, 0, 0.65, 0.0},
-                      PaintCase{"footway", true, 0.95, 0, 0.95, 0.5},
-                      PaintCase{"footway", true, 1.35, 0, 1.35, 1.0},
-                      PaintCase{"footway", false, 1.325, 0, 1.325, 0.5},
-                      PaintCase{"bridleway", false, 1.8, 0, 1.4, 1.0},
-                      PaintCase{"steps", true, 1.45, 0, 1.4, 0.5},
-                      PaintCase{"residential", false, kNaN, 2, 1.6, 0.0}));
+INSTANTIATE_TEST_SUITE_P(Table, RoadPaintTable,
+                         ::testing::Values(PaintCase{"motorway", false, 0.025, 6, 4.5, 1.0},
+                                           PaintCase{"primary_link", false, 0.5, 5, 5.5, 1.0},
+                                           PaintCase{"_link", false, 1.0, -1, 0.0, 0.0},
+                                           PaintCase{"busway", false, 1.0, -1, 0.0, 0.0},
+                                           PaintCase{"footway", true, 0.55, 0, 0.65, 0.0},
+                                           PaintCase{"footway", true, 0.95, 0, 0.95, 0.5},
+                                           PaintCase{"footway", true, 1.35, 0, 1.35, 1.0},
+                                           PaintCase{"footway", false, 1.325, 0, 1.325, 0.5},
+                                           PaintCase{"bridleway", false, 1.8, 0, 1.4, 1.0},
+                                           PaintCase{"steps", true, 1.45, 0, 1.4, 0.5},
+                                           PaintCase{"residential", false, kNaN, 2, 1.6, 0.0}));
 
 TEST(DetailMetrics, ScaleAndDetailLevel) {
     const ql::View tall = drawtest::flatView(100, 2160, 1000.0, 0.0, 0.0);
@@ -144,7 +143,7 @@ TEST(RegionalMapDrawing, ClassicFillsEachLayerInItsColourAndCountsIt) {
     EXPECT_EQ(water, 0xFF0000FFu);
     EXPECT_EQ(house, 0xFFFF0000u);
     EXPECT_EQ(d.image.pixel(100, 5), 0xFFFFFF00u);  // the road along the top
-    EXPECT_EQ(alpha(d.image.pixel(100, 30)), 0u);  // nothing between
+    EXPECT_EQ(alpha(d.image.pixel(100, 30)), 0u);   // nothing between
 }
 
 TEST(RegionalMapDrawing, UnloadedOrOutsideMapLeavesImageAndCountAlone) {
@@ -306,8 +305,8 @@ TEST(RegionalMapDrawing, RecordBeyondTheAntimeridianDrawsNextToTheView) {
     drawtest::Layers layers;
     layers.parks = {area("Park", 179.992, -0.004, 179.999, 0.004)};
     const ql::RegionalMap map = drawtest::makeMap(179.99, -0.005, 180.0, 0.005, layers);
-    const Drawn d = draw(map, drawtest::flatView(200, 100, 10000.0, -179.999, 0.0),
-                         plainStyle(true));
+    const Drawn d =
+        draw(map, drawtest::flatView(200, 100, 10000.0, -179.999, 0.0), plainStyle(true));
     EXPECT_EQ(d.image.pixel(45, 50), 0xFF00FF00u);
     EXPECT_EQ(d.count, 1);
 }

@@ -15,10 +15,10 @@ struct MapStyle {
     int32_t year = 2000;
     int32_t month = 1;
     int32_t day = 1;
-    double hour = 12.0;          // Universal Time, fractional
-    double nightOpacity = 0.5;   // must be above 0; used capped at 1
-    double twilight = 0.0;       // degrees; at or below 0.5 a hard edge
-    Rgba nightColor;             // its alpha, clamped to 0..1, multiplies the opacity
+    double hour = 12.0;         // Universal Time, fractional
+    double nightOpacity = 0.5;  // must be above 0; used capped at 1
+    double twilight = 0.0;      // degrees; at or below 0.5 a hard edge
+    Rgba nightColor;            // its alpha, clamped to 0..1, multiplies the opacity
 };
 
 // Darkens where the sun is below the horizon, over the map and below the labels. Draws with the

@@ -22,11 +22,11 @@ struct Box {
 struct RegionalLabelStyle {
     bool places = true;
     bool roadNames = true;
-    double size = 1.0;      // text size factor, used clamped to 0.5..3; must be finite
-    double opacity = 1.0;   // used capped at 1; must be positive and finite
+    double size = 1.0;     // text size factor, used clamped to 0.5..3; must be finite
+    double opacity = 1.0;  // used capped at 1; must be positive and finite
     Rgba placeColor;
     Rgba roadNameColor;
-    Rgba haloColor;         // outline stroked behind every label
+    Rgba haloColor;  // outline stroked behind every label
     // Rectangles labels must not touch; one that is not finite or not positive in size is
     // ignored.
     std::vector<Box> reservedBoxes;

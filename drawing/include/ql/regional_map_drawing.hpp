@@ -13,18 +13,18 @@ struct RegionalStyle {
     bool roads = true;
     bool water = true;
     bool parks = true;
-    bool buildings = true;     // raised in studio mode when the view is tilted
-    Rgba roadColor;            // alpha 0 disables roads
-    Rgba waterColor;           // water, water lines and the sea beneath land polygons
+    bool buildings = true;  // raised in studio mode when the view is tilted
+    Rgba roadColor;         // alpha 0 disables roads
+    Rgba waterColor;        // water, water lines and the sea beneath land polygons
     Rgba parkColor;
-    Rgba buildingColor;        // walls and roofs of raised buildings are shaded from it
-    double widthScale = 1.0;   // used clamped to 0.1..30
-    bool studio = false;       // studio rendering instead of the classic one
-    Rgba outlineColor;         // studio: road casings, building and roof outlines
-    Rgba landColor;            // land polygons and the land base of tile maps
-    Rgba builtUpColor;         // studio: commercial, residential and industrial landuse
-    Rgba farmColor;            // studio: farmland, farmyard, meadow, orchard and vineyard
-    bool landBase = false;     // studio, tile maps: paint the whole region with landColor first
+    Rgba buildingColor;       // walls and roofs of raised buildings are shaded from it
+    double widthScale = 1.0;  // used clamped to 0.1..30
+    bool studio = false;      // studio rendering instead of the classic one
+    Rgba outlineColor;        // studio: road casings, building and roof outlines
+    Rgba landColor;           // land polygons and the land base of tile maps
+    Rgba builtUpColor;        // studio: commercial, residential and industrial landuse
+    Rgba farmColor;           // studio: farmland, farmyard, meadow, orchard and vineyard
+    bool landBase = false;    // studio, tile maps: paint the whole region with landColor first
 };
 
 // Paints the map through the projector, which must have been built from `view`. `count` (may be

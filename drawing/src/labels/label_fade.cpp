@@ -10,9 +10,9 @@ namespace ql::drawing {
 
 double placeMinZoom(std::string_view placeClass) {
     static constexpr std::pair<std::string_view, double> kZooms[] = {
-        {"country", 0.0},  {"state", 4.0},         {"region", 4.0},  {"province", 5.0},
-        {"city", 6.0},     {"county", 7.0},        {"town", 8.0},    {"village", 10.0},
-        {"suburb", 11.0},  {"neighbourhood", 12.0}, {"hamlet", 12.0}, {"isolated_dwelling", 14.0},
+        {"country", 0.0}, {"state", 4.0},          {"region", 4.0},  {"province", 5.0},
+        {"city", 6.0},    {"county", 7.0},         {"town", 8.0},    {"village", 10.0},
+        {"suburb", 11.0}, {"neighbourhood", 12.0}, {"hamlet", 12.0}, {"isolated_dwelling", 14.0},
     };
     for (const auto& [name, zoom] : kZooms) {
         if (name == placeClass) return zoom;

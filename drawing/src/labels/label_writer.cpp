@@ -48,7 +48,8 @@ void LabelWriter::reserve(const Box& box) {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     cellRange(box, x0, y0, x1, y1);
     for (int y = y0; y <= y1; ++y) {
-        for (int x = x0; x <= x1; ++x) cells_[static_cast<std::size_t>(y) * columns_ + x].push_back(index);
+        for (int x = x0; x <= x1; ++x)
+            cells_[static_cast<std::size_t>(y) * columns_ + x].push_back(index);
     }
 }
 
@@ -76,8 +77,7 @@ bool LabelWriter::nearEdge(double x, double y) const {
 }
 
 bool LabelWriter::write(const gfx::Font& font, std::string_view text, double x, double y,
-                        double angle, double width, double height, const Rgba& color,
-                        double fade) {
+                        double angle, double width, double height, const Rgba& color, double fade) {
     const double c = std::fabs(std::cos(angle));
     const double sn = std::fabs(std::sin(angle));
     const double hx = 5.0 * s_ + 0.5 * (width * c + height * sn);

@@ -80,8 +80,8 @@ void Labeller::places() {
         const CountryRecord& record = data.records[index];
         const char* text = drawing::labelText(data, record);
         const double fade =
-            map.tileMap ? drawing::tileLabelFade(record, z, drawing::placeMinZoom(
-                                                                data.str(record.featureClass)))
+            map.tileMap ? drawing::tileLabelFade(
+                              record, z, drawing::placeMinZoom(data.str(record.featureClass)))
                         : flatFade;
         if (!(fade > 0.002) || text[0] == '\0' || names.count(text)) continue;
         double x = 0.0;
@@ -109,8 +109,7 @@ void Labeller::roadNames() {
     gfx::Font font;
     const double h = size * s * 12.5;
     if (!font.create(face, h)) return;
-    const Dataset& data =
-        map.roadnames.records.empty() ? map.layers[kRoads] : map.roadnames;
+    const Dataset& data = map.roadnames.records.empty() ? map.layers[kRoads] : map.roadnames;
     const double zoomFade = smoothstep01((q - 0.28) / 0.32);
     std::unordered_map<std::string, double> widths;
     std::map<std::string, Candidate> candidates;
@@ -128,8 +127,8 @@ void Labeller::roadNames() {
         auto [it, fresh] = widths.try_emplace(text, 0.0);
         if (fresh) it->second = gfx::measureText(font, text);
         const double shift = drawing::worldCopies(record, view, true).shift;
-        Candidate best = drawing::longestStretch(data, record, projector, view, s, shift,
-                                                 it->second, scratch);
+        Candidate best =
+            drawing::longestStretch(data, record, projector, view, s, shift, it->second, scratch);
         best.fade = fade;
         best.rank = paint.rank;
         Candidate& kept = candidates[text];
@@ -143,8 +142,8 @@ void Labeller::roadNames() {
     });
     for (const auto& [name, c] : order) {
         if (!(c->length > 0.0) || names.count(*name)) continue;
-        if (writer.write(font, *name, c->x, c->y, c->angle, widths[*name], h,
-                         style.roadNameColor, c->fade)) {
+        if (writer.write(font, *name, c->x, c->y, c->angle, widths[*name], h, style.roadNameColor,
+                         c->fade)) {
             names.insert(*name);
             ++written;
         }
@@ -184,8 +183,19 @@ void drawRegionalLabels(gfx::Context& context, const RegionalMap& map, const Pro
     context.setCompOp(gfx::CompOp::SrcOver);
     context.setStrokeJoin(gfx::StrokeJoin::Round);
     context.clipToRect(0.0, 0.0, view.width, view.height);
-    Labeller labeller{context,   map, projector, view, style, face, writer, s, metrics.q, z,
-                      std::clamp(style.size, 0.5, 3.0), 0, {}};
+    Labeller labeller{context,
+                      map,
+                      projector,
+                      view,
+                      style,
+                      face,
+                      writer,
+                      s,
+                      metrics.q,
+                      z,
+                      std::clamp(style.size, 0.5, 3.0),
+                      0,
+                      {}};
     if (style.places) labeller.places();
     if (style.roadNames) labeller.roadNames();
     context.restore();

@@ -59,8 +59,8 @@ bool visibleShift(const CountryRecord& record, const Projector& projector, const
            minY <= view.height + margin;
 }
 
-double firstVisibleShift(const CountryRecord& record, const Projector& projector,
-                         const View& view, double margin, bool limitCopies) {
+double firstVisibleShift(const CountryRecord& record, const Projector& projector, const View& view,
+                         double margin, bool limitCopies) {
     const WorldCopies copies = worldCopies(record, view, limitCopies);
     for (int k = copies.first; k <= copies.last; ++k) {
         const double shift = copies.shift + 360.0 * k;

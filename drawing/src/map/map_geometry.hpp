@@ -32,8 +32,8 @@ bool visible(const CountryRecord& record, const Projector& projector, const View
              double margin, bool limitCopies);
 
 // The shift of the first visible copy, or NaN when none is visible.
-double firstVisibleShift(const CountryRecord& record, const Projector& projector,
-                         const View& view, double margin, bool limitCopies);
+double firstVisibleShift(const CountryRecord& record, const Projector& projector, const View& view,
+                         double margin, bool limitCopies);
 
 // Pixel area of the record's bounding box at its nearest copy.
 double projectedArea(const CountryRecord& record, const Projector& projector, double centerLon);

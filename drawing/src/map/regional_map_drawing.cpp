@@ -126,8 +126,8 @@ void Painter::studioLanduse() {
         const Rgba* color = nullptr;
         if (cls == "commercial" || cls == "residential" || cls == "industrial") {
             color = &style.builtUpColor;
-        } else if (cls == "farmland" || cls == "farmyard" || cls == "meadow" ||
-                   cls == "orchard" || cls == "vineyard") {
+        } else if (cls == "farmland" || cls == "farmyard" || cls == "meadow" || cls == "orchard" ||
+                   cls == "vineyard") {
             color = &style.farmColor;
         }
         if (!color || !hasAlpha(*color)) continue;
@@ -225,11 +225,18 @@ void drawRegionalMap(gfx::Context& context, const RegionalMap& map, const Projec
 
     const drawing::DetailMetrics metrics = drawing::detailMetrics(projector, view);
     const bool globe = drawing::isGlobe(view);
-    Painter painter{context,   map,       projector,
-                    view,      style,     metrics.s,
+    Painter painter{context,
+                    map,
+                    projector,
+                    view,
+                    style,
+                    metrics.s,
                     metrics.s * drawing::clampNaNLow(style.widthScale, 0.1, 30.0),
-                    metrics.q, !globe && projector.perspective,
-                    0,         {},        {},
+                    metrics.q,
+                    !globe && projector.perspective,
+                    0,
+                    {},
+                    {},
                     {}};
 
     // Raised buildings may reach into the raster from a region outside it.

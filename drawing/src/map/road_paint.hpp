@@ -15,8 +15,7 @@ struct RoadPaint {
 
 // Rank, stroke width in pixels and zoom fade of a road class ("_link" classes as their main
 // road) at detail level q and scale s; unknown classes get rank -1.
-RoadPaint roadPaint(std::string_view roadClass, bool named, double q, double s,
-                    double widthFactor);
+RoadPaint roadPaint(std::string_view roadClass, bool named, double q, double s, double widthFactor);
 
 // A road is named when its display name, or else its name, is not empty.
 bool isNamed(const Dataset& data, const CountryRecord& record);

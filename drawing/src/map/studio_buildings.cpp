@@ -82,7 +82,8 @@ void studioBuildings(gfx::Context& context, const Dataset& buildings, const Proj
     const double H = view.height;
     const double cx = projector.centerX;
     const double cy = projector.centerY;
-    const double reach = std::max({std::fabs(W - cx), std::fabs(cx), std::fabs(cy), std::fabs(H - cy)});
+    const double reach =
+        std::max({std::fabs(W - cx), std::fabs(cx), std::fabs(cy), std::fabs(H - cy)});
     const double outside = std::max({0.0, -cx, cx - W, -cy, cy - H});
     const double reachFactor = reach / (1.6 * std::max(H, 1.0)) + 1.0;
 
@@ -119,8 +120,8 @@ void studioBuildings(gfx::Context& context, const Dataset& buildings, const Proj
     gfx::Path path;
     for (const Shape& shape : shapes) {
         const CountryRecord& record = buildings.records[shape.index];
-        const double dLon = 0.42 * shape.height /
-                            (std::max(std::cos(record.anchorLat * kRad), 0.087) * 111320.0);
+        const double dLon =
+            0.42 * shape.height / (std::max(std::cos(record.anchorLat * kRad), 0.087) * 111320.0);
         const double dLat = 0.35 * shape.height / 111320.0;
         path.clear();
         bool ok = true;
@@ -180,11 +181,13 @@ void studioBuildings(gfx::Context& context, const Dataset& buildings, const Proj
             }
             if (!ok) break;
             if (!ring.inner) {
-                const double o = shoelace(ring.ground.data(), ring.ground.size()) >= 0.0 ? 1.0 : -1.0;
+                const double o =
+                    shoelace(ring.ground.data(), ring.ground.size()) >= 0.0 ? 1.0 : -1.0;
                 orientation.emplace_back(ring.group, o);
             }
             path.moveTo(ring.roof[0].x, ring.roof[0].y);
-            for (std::size_t i = 1; i < ring.roof.size(); ++i) path.lineTo(ring.roof[i].x, ring.roof[i].y);
+            for (std::size_t i = 1; i < ring.roof.size(); ++i)
+                path.lineTo(ring.roof[i].x, ring.roof[i].y);
             path.close();
             ringList.push_back(std::move(ring));
         }
@@ -203,7 +206,8 @@ void studioBuildings(gfx::Context& context, const Dataset& buildings, const Proj
                 // Walls facing away and slivers stay hidden.
                 if (!(shoelace(quad, 4) * o > 0.05 * s2)) continue;
                 const double shade =
-                    0.58 + 0.15 * std::cos(std::atan2(quad[1].y - quad[0].y, quad[1].x - quad[0].x) + 0.7);
+                    0.58 +
+                    0.15 * std::cos(std::atan2(quad[1].y - quad[0].y, quad[1].x - quad[0].x) + 0.7);
                 gfx::Path wall;
                 wall.moveTo(quad[0].x, quad[0].y);
                 for (int k = 1; k < 4; ++k) wall.lineTo(quad[k].x, quad[k].y);

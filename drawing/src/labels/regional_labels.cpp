@@ -28,7 +28,20 @@ constexpr std::size_t kPlaces = 4;
 constexpr std::size_t kRoads = 0;
 
 struct Labeller {
-    gfx::Context& context;
+    Labeller(const RegionalMap& m, const Projector& p, const View& v, const RegionalLabelStyle& st,
+             const gfx::FontFace& f, drawing::LabelWriter& w, const drawing::DetailMetrics& metrics,
+             double tileZoom)
+        : map(m),
+          projector(p),
+          view(v),
+          style(st),
+          face(f),
+          writer(w),
+          s(metrics.s),
+          q(metrics.q),
+          z(tileZoom),
+          size(std::clamp(st.size, 0.5, 3.0)) {}
+
     const RegionalMap& map;
     const Projector& projector;
     const View& view;
@@ -183,19 +196,7 @@ void drawRegionalLabels(gfx::Context& context, const RegionalMap& map, const Pro
     context.setCompOp(gfx::CompOp::SrcOver);
     context.setStrokeJoin(gfx::StrokeJoin::Round);
     context.clipToRect(0.0, 0.0, view.width, view.height);
-    Labeller labeller{context,
-                      map,
-                      projector,
-                      view,
-                      style,
-                      face,
-                      writer,
-                      s,
-                      metrics.q,
-                      z,
-                      std::clamp(style.size, 0.5, 3.0),
-                      0,
-                      {}};
+    Labeller labeller(map, projector, view, style, face, writer, metrics, z);
     if (style.places) labeller.places();
     if (style.roadNames) labeller.roadNames();
     context.restore();

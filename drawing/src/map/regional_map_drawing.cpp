@@ -26,6 +26,16 @@ struct Road {
 };
 
 struct Painter {
+    Painter(gfx::Context& c, const RegionalMap& m, const Projector& p, const View& v,
+            const RegionalStyle& st)
+        : context(c), map(m), projector(p), view(v), style(st) {
+        const drawing::DetailMetrics metrics = drawing::detailMetrics(p, v);
+        s = metrics.s;
+        q = metrics.q;
+        w = s * drawing::clampNaNLow(st.widthScale, 0.1, 30.0);
+        tilt = !drawing::isGlobe(v) && p.perspective;
+    }
+
     gfx::Context& context;
     const RegionalMap& map;
     const Projector& projector;
@@ -223,21 +233,7 @@ void drawRegionalMap(gfx::Context& context, const RegionalMap& map, const Projec
     if (count) *count = 0;
     if (!map.loaded || map.origin.records.empty()) return;
 
-    const drawing::DetailMetrics metrics = drawing::detailMetrics(projector, view);
-    const bool globe = drawing::isGlobe(view);
-    Painter painter{context,
-                    map,
-                    projector,
-                    view,
-                    style,
-                    metrics.s,
-                    metrics.s * drawing::clampNaNLow(style.widthScale, 0.1, 30.0),
-                    metrics.q,
-                    !globe && projector.perspective,
-                    0,
-                    {},
-                    {},
-                    {}};
+    Painter painter(context, map, projector, view, style);
 
     // Raised buildings may reach into the raster from a region outside it.
     const bool raised = style.studio && style.buildings && painter.tilt;

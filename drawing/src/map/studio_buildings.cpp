@@ -152,6 +152,7 @@ void studioBuildings(gfx::Context& context, const Dataset& buildings, const Proj
     }
 
     std::vector<Ring> ringList;
+    gfx::Path wall;
     std::vector<std::pair<std::uint32_t, double>> orientation;
     const Rgba& color = style.buildingColor;
     for (const Shape& shape : shapes) {
@@ -208,7 +209,7 @@ void studioBuildings(gfx::Context& context, const Dataset& buildings, const Proj
                 const double shade =
                     0.58 +
                     0.15 * std::cos(std::atan2(quad[1].y - quad[0].y, quad[1].x - quad[0].x) + 0.7);
-                gfx::Path wall;
+                wall.clear();
                 wall.moveTo(quad[0].x, quad[0].y);
                 for (int k = 1; k < 4; ++k) wall.lineTo(quad[k].x, quad[k].y);
                 wall.close();

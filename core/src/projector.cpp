@@ -106,8 +106,29 @@ bool Projector::project(double lon, double lat, double& x, double& y) const {
 }
 
 bool Projector::projectClamped(double lon, double lat, double& x, double& y) const {
-    const bool visible = project(lon, lat, x, y);
-    if (visible || kindOf(view) != Kind::globe) return visible;
+    if (kindOf(view) != Kind::globe) return project(lon, lat, x, y);
+    double a = 0.0;
+    double b = 0.0;
+    const bool visible = planeOffset(*this, lon, lat, a, b);
+    if (visible) {
+        place(a, b, x, y);
+        return true;
+    }
+    if (perspective) {
+        // The horizon must be found in the flat plane: after the tilt, a point pushed out to
+        // the globe radius would miss the tilted rim.
+        const double length = std::sqrt(a * a + b * b);
+        if (length < 1e-9) {
+            a = globeRadius;
+            b = 0.0;
+        } else {
+            a = a / length * globeRadius;
+            b = b / length * globeRadius;
+        }
+        place(a, b, x, y);
+        return false;
+    }
+    place(a, b, x, y);
     const double dx = x - centerX;
     const double dy = y - centerY;
     const double length = std::sqrt(dx * dx + dy * dy);
@@ -118,7 +139,7 @@ bool Projector::projectClamped(double lon, double lat, double& x, double& y) con
         x = centerX + dx / length * globeRadius;
         y = centerY + dy / length * globeRadius;
     }
-    return visible;
+    return false;
 }
 
 bool Projector::projectElevated(double lon, double lat, double height, double* x, double* y,

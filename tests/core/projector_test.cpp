@@ -167,6 +167,31 @@ TEST(Projector, ClampedGlobePutsHiddenPointsOnTheHorizon) {
     EXPECT_DOUBLE_EQ(px.x, 180.0 - 180.0);
 }
 
+TEST(Projector, ClampedTiltedGlobeKeepsHiddenPointsOnTheTiltedHorizon) {
+    View v = globeView(10.0, 30.0);
+    v.rotation = 25.0;
+    v.tiltX = 0.5;
+    const Projector p(v);
+    ASSERT_TRUE(p.perspective);
+    // The horizon point in the same direction of the flat plane, placed like any other.
+    const double hidden[][2] = {{140.0, 0.0}, {-100.0, 20.0}, {10.0, -75.0}};
+    for (const auto& lonLat : hidden) {
+        ASSERT_FALSE(project(p, lonLat[0], lonLat[1]).visible);
+        Pixel px;
+        EXPECT_FALSE(p.projectClamped(lonLat[0], lonLat[1], px.x, px.y));
+        const double dLambda = (lonLat[0] - 10.0) * kRad;
+        const double phi = lonLat[1] * kRad;
+        const double a = 90.0 * std::cos(phi) * std::sin(dLambda);
+        const double b = -90.0 * (std::cos(30.0 * kRad) * std::sin(phi) -
+                                  std::sin(30.0 * kRad) * std::cos(phi) * std::cos(dLambda));
+        const double length = std::hypot(a, b);
+        Pixel rim;
+        p.place(a / length * 90.0, b / length * 90.0, rim.x, rim.y);
+        EXPECT_NEAR(px.x, rim.x, 1e-9);
+        EXPECT_NEAR(px.y, rim.y, 1e-9);
+    }
+}
+
 TEST(Projector, TinyTiltGivesExactlyTheUntiltedResult) {
     const double below = 0.9e-6 / (65.0 * kRad);  // just under 1e-6 rad after scaling
     struct Case {

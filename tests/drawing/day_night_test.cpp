@@ -1,0 +1,182 @@
+#include "ql/day_night.hpp"
+
+#include "gfx/pixels.hpp"
+#include "map_fixture.hpp"
+#include "ql/sun.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <random>
+
+namespace {
+
+using drawtest::alpha;
+
+constexpr double kRad = std::numbers::pi / 180.0;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+ql::MapStyle night(double twilight = 0.0) {
+    ql::MapStyle style;
+    style.dayNight = true;
+    style.year = 2024;
+    style.month = 6;
+    style.day = 21;
+    style.hour = 9.5;
+    style.nightOpacity = 1.0;
+    style.twilight = twilight;
+    style.nightColor = {0.0, 0.0, 0.2, 1.0};
+    return style;
+}
+
+gfx::Image shade(const ql::View& view, const ql::MapStyle& style) {
+    gfx::Image image = drawtest::blankImage(view.width, view.height);
+    gfx::Context ctx(image);
+    ql::drawDayNight(ctx, ql::Projector(view), view, style);
+    return image;
+}
+
+ql::View world(uint32_t projection) {
+    ql::View v;
+    v.projection = projection;
+    v.width = 720;
+    v.height = 360;
+    return v;
+}
+
+// The sun's elevation in degrees at a place.
+double elevation(const ql::MapStyle& style, double lon, double lat) {
+    const ql::Point sun = ql::subsolarPoint(style.year, style.month, style.day, style.hour);
+    const double c =
+        std::sin(lat * kRad) * std::sin(sun.lat * kRad) +
+        std::cos(lat * kRad) * std::cos(sun.lat * kRad) * std::cos((lon - sun.lon) * kRad);
+    return std::asin(std::clamp(c, -1.0, 1.0)) / kRad;
+}
+
+struct ViewCase {
+    const char* name;
+    ql::View view;
+};
+
+ql::View tilted(uint32_t projection, double zoom, double rotation, double tiltX, double lon,
+                double lat) {
+    ql::View v;
+    v.projection = projection;
+    v.width = 480;
+    v.height = 360;
+    v.zoom = zoom;
+    v.rotation = rotation;
+    v.tiltX = tiltX;
+    v.centerLon = lon;
+    v.centerLat = lat;
+    return v;
+}
+
+class HardEdge : public ::testing::TestWithParam<ViewCase> {};
+
+// Seeded places: night below -1 degree of sun elevation, untouched above +1.
+TEST_P(HardEdge, DarkensExactlyWhereTheSunIsDown) {
+    const ql::View view = GetParam().view;
+    const ql::MapStyle style = night();
+    const gfx::Image image = shade(view, style);
+    const ql::Projector projector(view);
+    std::mt19937_64 random(42);
+    std::uniform_real_distribution<double> lonDist(-180.0, 180.0);
+    std::uniform_real_distribution<double> latDist(-80.0, 80.0);
+    int checked = 0;
+    for (int n = 0; n < 3000; ++n) {
+        const double lon = lonDist(random);
+        const double lat = latDist(random);
+        const double el = elevation(style, lon, lat);
+        if (std::fabs(el) < 1.0) continue;
+        double x = 0.0, y = 0.0;
+        if (!projector.project(lon, lat, x, y)) continue;
+        if (view.projection == 2) {
+            // Away from the rim, where a degree shrinks below a pixel.
+            const double lc = view.centerLon * kRad, pc = view.centerLat * kRad;
+            const double cosC = std::sin(pc) * std::sin(lat * kRad) +
+                                std::cos(pc) * std::cos(lat * kRad) * std::cos(lon * kRad - lc);
+            if (cosC < 0.3) continue;
+        }
+        if (x < 1 || y < 1 || x > view.width - 2 || y > view.height - 2) continue;
+        const unsigned a = alpha(image.pixel(static_cast<int>(x), static_cast<int>(y)));
+        EXPECT_EQ(a, el < 0.0 ? 255u : 0u) << lon << ", " << lat << " at " << x << ", " << y;
+        ++checked;
+    }
+    EXPECT_GT(checked, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, HardEdge,
+    ::testing::Values(ViewCase{"plate", world(0)}, ViewCase{"mercator", world(1)},
+                      ViewCase{"rotated", tilted(0, 1.5, 30.0, 0.0, 20.0, 10.0)},
+                      ViewCase{"tilted", tilted(1, 2.0, -20.0, 0.5, -60.0, 30.0)},
+                      ViewCase{"globe", tilted(2, 1.0, 0.0, 0.0, -40.0, 20.0)},
+                      ViewCase{"tiltedGlobe", tilted(2, 1.0, 20.0, 0.5, -60.0, 35.0)}),
+    [](const ::testing::TestParamInfo<ViewCase>& info) { return std::string(info.param.name); });
+
+ql::View globeAt(double lon, double lat) {
+    return tilted(2, 1.0, 0.0, 0.0, lon, lat);
+}
+
+TEST(DayNight, AntisolarGlobeIsDarkWholeAndSubsolarGlobeStaysLit) {
+    const ql::MapStyle style = night();
+    const ql::Point sun = ql::subsolarPoint(style.year, style.month, style.day, style.hour);
+    const gfx::Image dark = shade(globeAt(sun.lon + 180.0, -sun.lat), style);
+    EXPECT_EQ(alpha(dark.pixel(240, 180)), 255u);
+    EXPECT_EQ(alpha(dark.pixel(240 + 158, 180)), 255u);  // radius 162
+    EXPECT_EQ(alpha(dark.pixel(240 + 166, 180)), 0u);
+    const gfx::Image lit = shade(globeAt(sun.lon, sun.lat), style);
+    EXPECT_EQ(gfxtest::inkOf(lit).count, 0);
+}
+
+TEST(DayNight, OpacityColourAlphaAndBands) {
+    ql::MapStyle strong = night();
+    strong.nightOpacity = 3.0;  // as 1
+    const ql::View view = world(0);
+    const ql::Point sun = ql::subsolarPoint(2024, 6, 21, 9.5);
+    double x = 0.0, y = 0.0;
+    ql::Projector(view).project(ql::Projector::unwrapLon(sun.lon + 180.0, 0.0), -40.0, x, y);
+    const gfx::Image one = shade(view, strong);
+    EXPECT_EQ(one.pixel(static_cast<int>(x), static_cast<int>(y)), 0xFF000033u);
+
+    ql::MapStyle clear = night();
+    clear.nightColor.a = 0.0;
+    EXPECT_EQ(gfxtest::inkOf(shade(view, clear)).count, 0);
+    ql::MapStyle off = night();
+    off.nightOpacity = 0.0;
+    EXPECT_EQ(gfxtest::inkOf(shade(view, off)).count, 0);
+    ql::MapStyle noTime = night();
+    noTime.hour = kNaN;
+    EXPECT_EQ(gfxtest::inkOf(shade(view, noTime)).count, 0);
+
+    // A NaN twilight is a hard edge; 0.6 fades over twelve bands.
+    ql::MapStyle nanTwilight = night(kNaN);
+    EXPECT_EQ(gfxtest::maxDifference(shade(view, nanTwilight), one), 0u);
+    const gfx::Image soft = shade(view, night(0.6));
+    const unsigned deep = alpha(soft.pixel(static_cast<int>(x), static_cast<int>(y)));
+    // Twelve layers of a twelfth each (21 of 255) over one another.
+    EXPECT_NEAR(deep, 255.0 * (1.0 - std::pow(1.0 - 21.0 / 255.0, 12)), 2.0);
+}
+
+TEST(DayNight, EquinoxAndWideViewsStayFinite) {
+    ql::MapStyle equinox = night();
+    equinox.month = 3;
+    equinox.day = 20;
+    ql::View wide = world(0);
+    wide.zoom = 0.2;  // more than 900 degrees in view
+    const gfx::Image image = shade(wide, equinox);
+    // The terminator spans the sun's longitude ± 400 degrees: noon and midnight at each copy.
+    const ql::Point sun = ql::subsolarPoint(2024, 3, 20, 9.5);
+    const ql::Projector p(wide);
+    for (double offset : {-360.0, -180.0, 0.0, 180.0, 360.0}) {
+        double x = 0.0, y = 0.0;
+        p.project(sun.lon + offset, 0.0, x, y);
+        const unsigned expected = offset == 0.0 || std::fabs(offset) == 360.0 ? 0u : 255u;
+        EXPECT_EQ(alpha(image.pixel(static_cast<int>(x), static_cast<int>(y))), expected) << offset;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+#include "ql/regional_labels.hpp"
+
+#include "gfx/pixels.hpp"
+#include "gfx/test_fonts.hpp"
+#include "labels/label_fade.hpp"
+#include "labels/label_writer.hpp"
+#include "map_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <thread>
+
+namespace {
+
+using drawtest::line;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+qltest::QldFeature place(const char* name, double lon, double lat, double rank = 1.0) {
+    qltest::QldFeature f(name, {});
+    f.box = qltest::QldBox{lon, lat, lon, lat};
+    f.anchor = ql::Point{lon, lat};
+    f.rank = rank;
+    f.featureClass = "town";
+    return f;
+}
+
+const gfx::FontFace& dejaVu() {
+    static const gfx::FontFace face = [] {
+        gfx::FontFace f;
+        EXPECT_TRUE(f.load(gfxtest::kDejaVuSans));
+        return f;
+    }();
+    return face;
+}
+
+ql::RegionalLabelStyle labelStyle() {
+    ql::RegionalLabelStyle style;
+    style.size = 2.0;
+    style.placeColor = {0.0, 0.0, 0.0, 1.0};
+    style.roadNameColor = {0.2, 0.2, 0.2, 1.0};
+    style.haloColor = {1.0, 1.0, 1.0, 1.0};
+    return style;
+}
+
+// 0.01 degree is 400 pixels; s is 0.5, so places are 17 and road names 12.5 pixels high.
+const ql::View kView = drawtest::flatView(800, 540, 40000.0, 10.01, 50.005);
+
+struct Written {
+    gfx::Image image;
+    int count = -1;
+};
+
+Written label(const drawtest::Layers& layers, const ql::RegionalLabelStyle& style = labelStyle(),
+              const gfx::FontFace& face = dejaVu()) {
+    const ql::RegionalMap map = drawtest::makeMap(10.0, 50.0, 10.02, 50.01, layers);
+    Written w;
+    w.image = drawtest::blankImage(kView.width, kView.height);
+    gfx::Context ctx(w.image);
+    ql::drawRegionalLabels(ctx, map, ql::Projector(kView), kView, style, face, &w.count);
+    return w;
+}
+
+double pixelX(double lon) {
+    return (lon - 10.01) * 40000.0 + 400.0;
+}
+
+struct FadeCase {
+    const char* placeClass;
+    float minZoom;
+    float maxZoom;
+    double z;
+    double fade;
+};
+
+class TileLabelFade : public ::testing::TestWithParam<FadeCase> {};
+
+TEST_P(TileLabelFade, FadesInAndOut) {
+    const FadeCase& c = GetParam();
+    ql::CountryRecord record;
+    record.minZoom = c.minZoom;
+    record.maxZoom = c.maxZoom;
+    EXPECT_NEAR(ql::drawing::tileLabelFade(record, c.z, ql::drawing::placeMinZoom(c.placeClass)),
+                c.fade, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TileLabelFade,
+                         ::testing::Values(FadeCase{"village", 0.0f, 0.0f, 9.65, 0.0},
+                                           FadeCase{"village", 0.0f, 0.0f, 9.95, 0.5},
+                                           FadeCase{"village", 0.0f, 0.0f, 10.25, 1.0},
+                                           FadeCase{"city", 13.0f, 0.0f, 12.65, 0.0},
+                                           FadeCase{"city", 13.0f, 0.0f, 13.25, 1.0},
+                                           FadeCase{"city", 13.0f, 14.0f, 14.35, 0.0},
+                                           FadeCase{"city", 13.0f, 14.0f, 14.05, 0.5},
+                                           FadeCase{"city", std::numeric_limits<float>::quiet_NaN(),
+                                                    99.0f, 20.0, 1.0},
+                                           FadeCase{"country", 0.0f, 0.0f, 0.25, 1.0},
+                                           FadeCase{"isolated_dwelling", 0.0f, 0.0f, 13.95, 0.5},
+                                           FadeCase{"castle", 0.0f, 0.0f, 10.95, 0.5}));
+
+TEST(RegionalLabels, EachNameOnceAndNoRoadWithAPlaceName) {
+    drawtest::Layers layers;
+    layers.places = {place("Mitte", 10.005, 50.005, 2.0), place("Mitte", 10.015, 50.005, 1.0)};
+    layers.roads.push_back(line("Mitte", {{10.001, 50.002}, {10.019, 50.002}}, "residential"));
+    const Written w = label(layers);
+    EXPECT_EQ(w.count, 1);
+    const gfxtest::Ink ink = gfxtest::inkOf(w.image);
+    ASSERT_FALSE(ink.empty());
+    // The higher ranked one, left of the middle.
+    EXPECT_LT(ink.x1, 400);
+}
+
+TEST(RegionalLabels, EdgesAndReservedBoxesKeepLabelsAway) {
+    drawtest::Layers layers;
+    layers.places = {place("Rand", 10.0002, 50.005), place("Frei", 10.01, 50.005)};
+    EXPECT_EQ(label(layers).count, 1);  // "Rand" lies 8 pixels from the left edge
+    ql::RegionalLabelStyle style = labelStyle();
+    // Touching the box of "Frei" from the right; an invalid box beside it changes nothing.
+    const double freeHalf = 0.5 * gfx::measureText(
+                                      [] {
+                                          gfx::Font f;
+                                          f.create(dejaVu(), 17.0);
+                                          return f;
+                                      }(),
+                                      "Frei");
+    style.reservedBoxes = {{400.0 + freeHalf + 2.5, 0.0, 800.0, 540.0}, {kNaN, 0.0, 1.0, 1.0}};
+    EXPECT_EQ(label(layers, style).count, 0);
+    style.reservedBoxes[0].minX += 0.01;
+    EXPECT_EQ(label(layers, style).count, 1);
+}
+
+TEST(RegionalLabels, InvalidStyleOrEmptyFaceWritesNothing) {
+    drawtest::Layers layers;
+    layers.places = {place("Frei", 10.01, 50.005)};
+    ql::RegionalLabelStyle style = labelStyle();
+    style.opacity = 0.0;
+    EXPECT_EQ(label(layers, style).count, 0);
+    style = labelStyle();
+    style.size = kNaN;
+    EXPECT_EQ(label(layers, style).count, 0);
+    const Written none = label(layers, labelStyle(), gfx::FontFace());
+    EXPECT_EQ(none.count, 0);
+    EXPECT_TRUE(gfxtest::inkOf(none.image).empty());
+    style = labelStyle();
+    style.opacity = 2.0;
+    EXPECT_EQ(gfxtest::maxDifference(label(layers, style).image, label(layers).image), 0u);
+}
+
+TEST(RegionalLabels, NaNRankSortsLast) {
+    drawtest::Layers layers;
+    // Overlapping anchors: only the first in label order is written.
+    layers.places = {place("Ohne", 10.01, 50.005, kNaN), place("Mit", 10.01, 50.005, 1.0),
+                     place("Auch", 10.01, 50.005, kNaN)};
+    drawtest::Layers only;
+    only.places = {place("Mit", 10.01, 50.005, 1.0)};
+    const Written w = label(layers);
+    EXPECT_EQ(w.count, 1);
+    EXPECT_EQ(gfxtest::maxDifference(w.image, label(only).image), 0u);
+}
+
+TEST(RegionalLabels, RoadNameOnTheLongestStretchOfAllItsRecords) {
+    drawtest::Layers layers;
+    layers.roads = {line("Lange Strasse", {{10.002, 50.008}, {10.006, 50.008}}, "residential"),
+                    line("Lange Strasse", {{10.002, 50.003}, {10.018, 50.003}}, "residential")};
+    const Written w = label(layers);
+    EXPECT_EQ(w.count, 1);
+    const gfxtest::Ink ink = gfxtest::inkOf(w.image);
+    const double y = (50.005 - 50.003) * 40000.0 + 270.0;
+    EXPECT_LT(std::fabs(0.5 * (ink.y0 + ink.y1) - y), 8.0);
+    EXPECT_LT(std::fabs(0.5 * (ink.x0 + ink.x1) - pixelX(10.01)), 8.0);
+
+    // Too short for its text plus 10 pixels: no label.
+    drawtest::Layers shortRoad;
+    shortRoad.roads = {line("Lange Strasse", {{10.01, 50.003}, {10.0101, 50.003}}, "residential")};
+    EXPECT_EQ(label(shortRoad).count, 0);
+}
+
+TEST(RegionalLabels, RoadNamesReadLeftToRightAndUpright) {
+    const auto single = [](std::vector<ql::Point> points) {
+        drawtest::Layers layers;
+        layers.roads = {line("Ring", std::move(points), "tertiary")};
+        return label(layers);
+    };
+    const Written east = single({{10.004, 50.005}, {10.016, 50.005}});
+    const Written west = single({{10.016, 50.005}, {10.004, 50.005}});
+    EXPECT_EQ(east.count, 1);
+    EXPECT_EQ(gfxtest::maxDifference(east.image, west.image), 0u);
+    // A hairpin: the long leg carries the name, the same as that leg alone.
+    const Written hairpin =
+        single({{10.004, 50.005}, {10.016, 50.005}, {10.016, 50.0049}, {10.012, 50.0049}});
+    EXPECT_EQ(gfxtest::maxDifference(hairpin.image, east.image), 0u);
+    // Northwards on screen: the ink stands upright along the road.
+    const Written north = single({{10.01, 50.001}, {10.01, 50.009}});
+    const gfxtest::Ink ink = gfxtest::inkOf(north.image);
+    EXPECT_EQ(north.count, 1);
+    EXPECT_GT(ink.y1 - ink.y0, 2 * (ink.x1 - ink.x0));
+}
+
+TEST(RegionalLabels, RightToLeftAndComplexScriptsAreWritten) {
+    drawtest::Layers layers;
+    layers.places = {place("תל אביב", 10.005, 50.005), place("मुंबई", 10.015, 50.005)};
+    gfx::FontFace lohit;
+    ASSERT_TRUE(lohit.load(gfxtest::kLohitDevanagari));
+    EXPECT_EQ(label(layers).count, 2);
+    EXPECT_EQ(label(layers, labelStyle(), lohit).count, 2);
+}
+
+TEST(LabelWriter, RefusesNonFiniteBoxes) {
+    gfx::Image image = drawtest::blankImage(200, 100);
+    gfx::Context ctx(image);
+    gfx::Font font;
+    ASSERT_TRUE(font.create(dejaVu(), 12.0));
+    ql::drawing::LabelWriter writer(ctx, drawtest::flatView(200, 100, 1.0, 0.0, 0.0), 0.1, 1.0,
+                                    {1.0, 1.0, 1.0, 1.0});
+    const ql::Rgba black{0.0, 0.0, 0.0, 1.0};
+    EXPECT_FALSE(writer.write(font, "Nirgends", kNaN, 50.0, 0.0, 40.0, 12.0, black, 1.0));
+    EXPECT_FALSE(writer.write(font, "Nirgends", 100.0, 50.0, kNaN, 40.0, 12.0, black, 1.0));
+    EXPECT_FALSE(writer.write(font, "Nirgends", 100.0, 50.0, 0.0, INFINITY, 12.0, black, 1.0));
+    EXPECT_TRUE(gfxtest::inkOf(image).empty());
+    EXPECT_TRUE(writer.write(font, "Hier", 100.0, 50.0, 0.0, 30.0, 12.0, black, 1.0));
+    EXPECT_FALSE(gfxtest::inkOf(image).empty());
+}
+
+TEST(RegionalLabels, ThreadsSharingOneFaceWriteAsSequentialCalls) {
+    drawtest::Layers layers;
+    layers.places = {place("Mitte", 10.005, 50.005), place("Ost", 10.015, 50.005)};
+    layers.roads = {line("Allee", {{10.002, 50.003}, {10.018, 50.003}}, "primary")};
+    const Written sequential = label(layers);
+    Written a;
+    Written b;
+    std::thread ta([&] { a = label(layers); });
+    std::thread tb([&] { b = label(layers); });
+    ta.join();
+    tb.join();
+    EXPECT_EQ(a.count, 3);
+    EXPECT_EQ(gfxtest::maxDifference(a.image, sequential.image), 0u);
+    EXPECT_EQ(gfxtest::maxDifference(b.image, sequential.image), 0u);
+}
+
+}  // namespace

@@ -32,6 +32,14 @@ QLineEdit* textField(int size, int height) {
     return field;
 }
 
+// The selected segment in the system blue, as a segmented control shows it.
+const char* const kSegmentStyle =
+    "QPushButton { background: #3e3e42; color: #ebebf0; border: 1px solid #2a2a2d;"
+    " padding: 0 14px; }"
+    "QPushButton:checked { background: #0a84ff; color: white; }"
+    "QPushButton:disabled { color: rgba(235,235,245,90); background: #303034; }"
+    "QPushButton:checked:disabled { background: #2c4a6e; }";
+
 // Exclusive checkable buttons in one row, the first checked.
 QButtonGroup* segments(QWidget* owner, QHBoxLayout* row, std::initializer_list<const char*> titles,
                        int height) {
@@ -43,6 +51,7 @@ QButtonGroup* segments(QWidget* owner, QHBoxLayout* row, std::initializer_list<c
         segment->setCheckable(true);
         segment->setAutoDefault(false);
         segment->setFixedHeight(height);
+        segment->setStyleSheet(kSegmentStyle);
         group->addButton(segment, id++);
         row->addWidget(segment);
     }
@@ -139,6 +148,7 @@ void SearchWindow::makeWindow(bool routeMode) {
     title->setFont(titleFont);
     titles->addWidget(title);
     subtitle = QLLabel("", 13, secondaryLabelColour());
+    subtitle->setWordWrap(false);
     titles->addWidget(subtitle);
     header->addLayout(titles);
     header->addStretch(1);
@@ -293,9 +303,10 @@ void SearchWindow::makeWindow(bool routeMode) {
     travelRow->addLayout(travelSegments);
     QLabel* routingLabel =
         QLLabel(QLLocal("Routingdienst · eigene HTTPS-Adresse optional"), 11, secondaryLabelColour());
+    // The label gives way before the check box does.
     routingLabel->setWordWrap(false);
-    travelRow->addWidget(routingLabel);
-    travelRow->addStretch(1);
+    routingLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    travelRow->addWidget(routingLabel, 1);
     routeMapCheckbox = new QCheckBox(local("3D-Paket: Gebäude, Straßen, Gelände"));
     routeMapCheckbox->setChecked(true);
     routeMapCheckbox->setEnabled(false);
@@ -334,10 +345,11 @@ void SearchWindow::makeWindow(bool routeMode) {
     finderButton = button(QLLocal("Ordner zeigen"));
     finderButton->setVisible(false);
     downloadButton = button(QLLocal("Ortsdaten laden"));
-    QPalette blue = downloadButton->palette();
-    blue.setColor(QPalette::Button, systemBlue());
-    blue.setColor(QPalette::ButtonText, Qt::white);
-    downloadButton->setPalette(blue);
+    downloadButton->setStyleSheet(
+        "QPushButton { background: #0a84ff; color: white; border: none; border-radius: 5px;"
+        " padding: 0 14px; }"
+        "QPushButton:pressed { background: #0060df; }"
+        "QPushButton:disabled { background: #2c4a6e; color: rgba(255,255,255,110); }");
     buttons->addWidget(spinner);
     buttons->addWidget(cancelButton);
     buttons->addWidget(languageButton);

@@ -239,11 +239,20 @@ TEST_F(SearchWindowTest, ClosingDuringAJobQuitsAfterIt) {
     EXPECT_EQ(window->findChild<QMessageBox*>("failureAlert"), nullptr);
 }
 
-TEST_F(SearchWindowTest, ClosingWhenIdleQuitsAtOnce) {
-    auto window = world_.makeWindow(false);
-    window->show();
-    window->close();
-    EXPECT_TRUE(world_.quitCalled);
+// Ctrl+Q and closing the window make the same quit request.
+TEST_F(SearchWindowTest, IdleWindowQuitsAtOnce) {
+    for (bool byKey : {true, false}) {
+        world_.quitCalled = false;
+        auto window = world_.makeWindow(false);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        if (byKey)
+            QTest::keyClick(window->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+        else
+            window->close();
+        EXPECT_TRUE(world_.quitCalled) << byKey;
+    }
 }
 
 // Runs the language dialog: picks the item and presses the first button; returns the

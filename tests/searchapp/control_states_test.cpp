@@ -69,8 +69,8 @@ TEST(ControlStates, JobDisablesEveryInputButCancel) {
         EXPECT_FALSE(c.mode || c.languageButton || c.query || c.searchButton || c.radius ||
                      c.endpoint || c.endpointField || c.endpointFieldEditable || c.table ||
                      c.stationTable || c.routeEndpointField || c.travel || c.addStationButton ||
-                     c.removeStationButton || c.moveStationUpButton ||
-                     c.moveStationDownButton || c.downloadButton);
+                     c.removeStationButton || c.moveStationUpButton || c.moveStationDownButton ||
+                     c.downloadButton);
         EXPECT_FALSE(c.cancelHidden);
         EXPECT_TRUE(c.finderHidden);
         EXPECT_TRUE(c.spinnerAnimating);
@@ -113,18 +113,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Case{"ThirtyTwoStationsBlockAdding", with(true, 0, 2, 31, 32), false, true, true, false,
              true, "32"},
-        Case{"ThirtyFirstStationCanBeAdded", with(true, 0, 2, 0, 31), true, true, false, true,
-             true, "31"},
-        Case{"OneStationIsNoRoute", with(true, 0, 1, 0, 1), true, true, false, false, false,
-             "1"},
-        Case{"TwoStationsMakeARoute", with(true, -1, 0, 1, 2), false, true, true, false, true,
-             "2"},
+        Case{"ThirtyFirstStationCanBeAdded", with(true, 0, 2, 0, 31), true, true, false, true, true,
+             "31"},
+        Case{"OneStationIsNoRoute", with(true, 0, 1, 0, 1), true, true, false, false, false, "1"},
+        Case{"TwoStationsMakeARoute", with(true, -1, 0, 1, 2), false, true, true, false, true, "2"},
         Case{"SelectionPastTheListsSelectsNothing", with(true, 2, 2, 2, 2), false, false, false,
              false, true, "2"},
         Case{"PlaceModeNeedsAHit", with(false, -1, 4, -1, 5), false, false, false, false, false,
              "5"},
-        Case{"PlaceModeWithAHit", with(false, 3, 4, -1, 0), true, false, false, false, true,
-             "0"}),
+        Case{"PlaceModeWithAHit", with(false, 3, 4, -1, 0), true, false, false, false, true, "0"}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 TEST(ControlStates, OwnAddressMakesTheFieldEditable) {

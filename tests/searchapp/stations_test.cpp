@@ -20,7 +20,7 @@ qlsearch::Hit hit(const std::string& name, nlohmann::json coordinates) {
 }
 
 class StationsTest : public testing::Test {
-protected:
+  protected:
     StationsTest() {
         app_->results = {hit("Berlin", {13.4, 52.5}), hit("Köln", {6.96, 50.94})};
         app_->controls.routeMode = true;
@@ -133,10 +133,11 @@ TEST_P(StationEdits, KeepOneStationSelected) {
         return;
     }
     EXPECT_EQ(view_.stationReloads, 1);
-    EXPECT_EQ(view_.last().message,
-              e.operation == 0
-                  ? QLLocal("Station entfernt. Mindestens zwei Stationen bilden eine Route.")
-                  : QLLocal("Reihenfolge geändert. Die Route wird in dieser Reihenfolge berechnet."));
+    EXPECT_EQ(
+        view_.last().message,
+        e.operation == 0
+            ? QLLocal("Station entfernt. Mindestens zwei Stationen bilden eine Route.")
+            : QLLocal("Reihenfolge geändert. Die Route wird in dieser Reihenfolge berechnet."));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -17,8 +17,9 @@ std::string photonReply(const std::vector<std::string>& names) {
     for (size_t i = 0; i < names.size(); ++i)
         body += std::string(i ? "," : "") +
                 R"({"type":"Feature","geometry":{"type":"Point","coordinates":[)" +
-                std::to_string(6.95 + 0.01 * double(i)) + "," + std::to_string(50.93 + 0.01 * double(i)) +
-                R"(]},"properties":{"name":")" + names[i] +
+                std::to_string(6.95 + 0.01 * double(i)) + "," +
+                std::to_string(50.93 + 0.01 * double(i)) + R"(]},"properties":{"name":")" +
+                names[i] +
                 R"(","city":"Köln","state":"Nordrhein-Westfalen","country":"Deutschland"}})";
     return body + "]}";
 }
@@ -77,8 +78,7 @@ bool startRoute(qlwindow::SearchWindow& window) {
 }
 
 bool finishedRoute(qlwindow::SearchWindow& window) {
-    return startRoute(window) &&
-           pumpUntil([&] { return !window.app().importing; }, 60s) &&
+    return startRoute(window) && pumpUntil([&] { return !window.app().importing; }, 60s) &&
            window.app().completedDirectory.has_value();
 }
 

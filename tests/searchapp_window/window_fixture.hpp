@@ -21,20 +21,20 @@ bool pumpUntil(const std::function<bool()>& condition,
 
 // A file manager that only records what it was asked to show.
 class RecordingRevealer : public qlwindow::FolderRevealer {
-public:
+  public:
     explicit RecordingRevealer(std::vector<std::string>* shown) : shown_(shown) {}
     void reveal(const std::filesystem::path& folder, const std::filesystem::path& file) override {
         shown_->push_back((folder / file).string());
     }
 
-private:
+  private:
     std::vector<std::string>* shown_;
 };
 
 // A window in a temporary home, searching at a local HTTPS server and importing with the fake
 // importer.
 class WindowWorld {
-public:
+  public:
     WindowWorld();
     std::unique_ptr<qlwindow::SearchWindow> makeWindow(bool routeMode);
 

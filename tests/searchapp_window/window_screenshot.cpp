@@ -30,8 +30,8 @@ std::unique_ptr<proc::Process> startXvfb(std::string* display) {
     proc::UniqueFd writeEnd(ends[1]);
     proc::Command command;
     command.program = "/usr/bin/Xvfb";
-    command.arguments = {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1100x900x24",
-                         "-noreset"};
+    command.arguments = {"-displayfd", "1", "-nolisten",   "tcp",
+                         "-screen",    "0", "1100x900x24", "-noreset"};
     command.standardOutput = writeEnd.get();
     std::string error;
     auto server = proc::Process::start(command, {}, &error);

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -30,10 +31,12 @@ using namespace std::chrono_literals;
 using qlsearch::QLLocal;
 using qlwindowtest::pumpUntil;
 
-QString local(const char* text) { return QString::fromStdString(QLLocal(text)); }
+QString local(const char* text) {
+    return QString::fromStdString(QLLocal(text));
+}
 
 class SearchWindowTest : public testing::Test {
-protected:
+  protected:
     qlwindowtest::WindowWorld world_;
 };
 
@@ -57,7 +60,8 @@ TEST_P(ArgumentsTest, ChooseTheMode) {
     EXPECT_EQ(window->subtitle->text(),
               route ? local("Deine Stationen. Straßen, Gebäude und Gelände entlang der Strecke.")
                     : local("Ortsdaten mit Gebäuden und Gelände für Quorlam 3D"));
-    EXPECT_TRUE(window->credit->text().startsWith(route ? "Photon · OSRM" : "Photon · OpenStreetMap"));
+    EXPECT_TRUE(
+        window->credit->text().startsWith(route ? "Photon · OSRM" : "Photon · OpenStreetMap"));
     EXPECT_EQ(window->status->text(),
               route ? local("Stadt oder Adresse suchen, Treffer auswählen und als Station "
                             "hinzufügen. Mindestens zwei Stationen sind nötig.")
@@ -116,9 +120,9 @@ TEST_F(SearchWindowTest, ControlsFollowTheRules) {
             const char* name;
             bool searching, importing, cancelRequested;
         };
-        for (const State& s : {State{"idle", false, false, false}, State{"searching", true, false, false},
-                               State{"importing", false, true, false},
-                               State{"stopping", false, true, true}}) {
+        for (const State& s :
+             {State{"idle", false, false, false}, State{"searching", true, false, false},
+              State{"importing", false, true, false}, State{"stopping", false, true, true}}) {
             SCOPED_TRACE(std::string(s.name) + (route ? " route" : " place"));
             window->app().searching = s.searching;
             window->app().importing = s.importing;
@@ -152,7 +156,8 @@ TEST_F(SearchWindowTest, SearchShowsHitsAndAnEditEmptiesThem) {
               local("Wähle einen Treffer aus. Gleichnamige Orte stehen mit Region und Land in "
                     "der Liste."));
     qlwindowtest::selectRow(window->table, 0);
-    EXPECT_EQ(window->status->text(), local("Ort ausgewählt. Umkreis festlegen und Ortsdaten laden."));
+    EXPECT_EQ(window->status->text(),
+              local("Ort ausgewählt. Umkreis festlegen und Ortsdaten laden."));
     EXPECT_TRUE(window->downloadButton->isEnabled());
 
     QTest::keyClicks(window->query, "x");
@@ -198,12 +203,15 @@ TEST_F(SearchWindowTest, FailingImporterShowsTheAlertWithItsDigest) {
     qlwindowtest::selectRow(window->table, 0);
     window->downloadButton->click();
     QMessageBox* alert = nullptr;
-    ASSERT_TRUE(pumpUntil([&] {
-        alert = window->findChild<QMessageBox*>("failureAlert");
-        return alert != nullptr;
-    }, 60s));
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            alert = window->findChild<QMessageBox*>("failureAlert");
+            return alert != nullptr;
+        },
+        60s));
     EXPECT_EQ(alert->text(), local("Ortsdaten konnten nicht geladen werden"));
-    EXPECT_TRUE(alert->informativeText().contains("antwortet nicht")) << alert->informativeText().toStdString();
+    EXPECT_TRUE(alert->informativeText().contains("antwortet nicht"))
+        << alert->informativeText().toStdString();
     EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
     EXPECT_TRUE(window->finderButton->isHidden());
     alert->close();
@@ -282,12 +290,13 @@ TEST_F(SearchWindowTest, LanguageChoiceIsStoredAndConfirmedInTheNewLanguage) {
     auto window = world_.makeWindow(false);
     int preselected = -1;
     const QString confirmation = chooseLanguage(*window, 2, &preselected);
-    EXPECT_EQ(preselected, 1 + [] {
-        const std::string current = qlui::currentLanguage(1);
-        for (int i = 0; i < 14; ++i)
-            if (current == qlui::languageCodes[i]) return i;
-        return -1;
-    }());
+    EXPECT_EQ(
+        preselected, 1 + [] {
+            const std::string current = qlui::currentLanguage(1);
+            for (int i = 0; i < 14; ++i)
+                if (current == qlui::languageCodes[i]) return i;
+            return -1;
+        }());
     std::ifstream file(qlui::preferencePath(1, (world_.root / "home").string()));
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "en\n");
     EXPECT_EQ(confirmation.toStdString(),
@@ -322,7 +331,36 @@ TEST_F(SearchWindowTest, OutsideTextShowsLiterally) {
     world_.names = {"<i>Dom</i>"};
     ASSERT_TRUE(qlwindowtest::searchFor(*window, "Dom"));
     EXPECT_EQ(window->table->model()->index(0, 0).data().toString(), "<i>Dom</i>");
-    EXPECT_FALSE(window->table->model()->index(0, 0).data(Qt::ToolTipRole).toString().contains("<i>"));
+    EXPECT_FALSE(
+        window->table->model()->index(0, 0).data(Qt::ToolTipRole).toString().contains("<i>"));
+}
+
+}  // namespace
+
+namespace {
+
+QAction* menuAction(qlwindow::SearchWindow& window, const QString& title) {
+    for (QAction* action : window.menuBar()->findChildren<QAction*>())
+        if (action->text() == title) return action;
+    return nullptr;
+}
+
+// The edit commands act on the field with the focus.
+TEST_F(SearchWindowTest, EditMenuActsOnTheFocusedField) {
+    auto window = world_.makeWindow(false);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->query->setText("Bonn");
+    window->query->setFocus();
+    QAction* selectAll = menuAction(*window, local("Alles auswählen"));
+    ASSERT_NE(selectAll, nullptr);
+    EXPECT_EQ(selectAll->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_A));
+    selectAll->trigger();
+    EXPECT_EQ(window->query->selectedText(), "Bonn");
+    window->table->setFocus();
+    selectAll->trigger();  // a list has no such command: nothing happens
+    EXPECT_EQ(window->query->text(), "Bonn");
 }
 
 }  // namespace

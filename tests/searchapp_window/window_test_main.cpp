@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <curl/curl.h>
+#include <QApplication>
 #include <memory>
 
 #include "qlwindow/launch.hpp"
@@ -10,7 +10,7 @@ namespace {
 
 // The application object exists only while tests run, so listing them needs no display.
 class QtEnvironment : public testing::Environment {
-public:
+  public:
     void SetUp() override {
         curl_global_init(CURL_GLOBAL_DEFAULT);
         application_ = std::make_unique<QApplication>(argc_, argv_);
@@ -22,7 +22,7 @@ public:
         curl_global_cleanup();
     }
 
-private:
+  private:
     int argc_ = 1;
     char name_[16] = "window_tests";
     char* argv_[2] = {name_, nullptr};

@@ -9,7 +9,7 @@ namespace qlwindow {
 namespace {
 
 class DesktopRevealer final : public FolderRevealer {
-public:
+  public:
     void reveal(const std::filesystem::path& folder, const std::filesystem::path& file) override {
         const std::filesystem::path item = file.empty() ? folder : folder / file;
         QDBusMessage call = QDBusMessage::createMethodCall(

@@ -12,8 +12,7 @@ constexpr int kRowSpacing = 2;
 
 }  // namespace
 
-PlaceListModel::PlaceListModel(const qlsearch::QLImportApp& app, bool stationList,
-                               QObject* parent)
+PlaceListModel::PlaceListModel(const qlsearch::QLImportApp& app, bool stationList, QObject* parent)
     : QAbstractListModel(parent), app_(app), stationList_(stationList) {}
 
 int PlaceListModel::rowCount(const QModelIndex& parent) const {
@@ -23,8 +22,7 @@ int PlaceListModel::rowCount(const QModelIndex& parent) const {
 
 QVariant PlaceListModel::data(const QModelIndex& index, int role) const {
     const size_t count = stationList_ ? app_.stations.size() : app_.results.size();
-    if (!index.isValid() || index.row() < 0 || static_cast<size_t>(index.row()) >= count)
-        return {};
+    if (!index.isValid() || index.row() < 0 || static_cast<size_t>(index.row()) >= count) return {};
     const size_t row = static_cast<size_t>(index.row());
     const std::string& detail = stationList_ ? app_.stations[row].detail : app_.results[row].detail;
     switch (role) {
@@ -79,15 +77,15 @@ void PlaceCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->setPen(nameColour);
     painter->drawText(QRect(text.left(), top, text.width(), nameMetrics.height()),
                       Qt::AlignLeft | Qt::AlignVCenter,
-                      nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(),
-                                             Qt::ElideRight, text.width()));
+                      nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
+                                             text.width()));
     painter->setFont(detailFont);
     painter->setPen(detailColour);
     painter->drawText(
         QRect(text.left(), top + nameMetrics.height() + 3, text.width(), detailMetrics.height()),
         Qt::AlignLeft | Qt::AlignVCenter,
-        detailMetrics.elidedText(index.data(PlaceListModel::DetailRole).toString(),
-                                 Qt::ElideRight, text.width()));
+        detailMetrics.elidedText(index.data(PlaceListModel::DetailRole).toString(), Qt::ElideRight,
+                                 text.width()));
     painter->restore();
 }
 

@@ -10,7 +10,7 @@ namespace qlwindow {
 // The hits or the stations of the app as list rows: the title, and the detail as second line
 // and tooltip.
 class PlaceListModel final : public QAbstractListModel {
-public:
+  public:
     static constexpr int DetailRole = Qt::UserRole + 1;
 
     PlaceListModel(const qlsearch::QLImportApp& app, bool stationList, QObject* parent);
@@ -19,14 +19,14 @@ public:
     // The app changed the list as a whole.
     void reload();
 
-private:
+  private:
     const qlsearch::QLImportApp& app_;
     bool stationList_;
 };
 
 // Draws the two-line cell: the name in medium 14, the detail in 11, each on one elided line.
 class PlaceCellDelegate final : public QStyledItemDelegate {
-public:
+  public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;

@@ -21,7 +21,9 @@ using qlsearch::QLLocal;
 
 namespace {
 
-QString local(const char* text) { return qt(QLLocal(text)); }
+QString local(const char* text) {
+    return qt(QLLocal(text));
+}
 
 QLineEdit* textField(int size, int height) {
     auto* field = new QLineEdit;
@@ -104,7 +106,8 @@ void SearchWindow::makeMenu() {
         const char* slot = item.slot;
         // The edit commands go to whichever field has the focus.
         connect(action, &QAction::triggered, this, [slot] {
-            if (QWidget* focus = QApplication::focusWidget())
+            QWidget* focus = QApplication::focusWidget();
+            if (focus && focus->metaObject()->indexOfSlot(QByteArray(slot) + "()") >= 0)
                 QMetaObject::invokeMethod(focus, slot);
         });
     }
@@ -201,8 +204,8 @@ void SearchWindow::makeWindow(bool routeMode) {
     auto* resultsCell = new QGridLayout;
     resultsCell->setContentsMargins(0, 0, 0, 0);
     resultsCell->addWidget(table, 0, 0);
-    placeholder = QLLabel(QLLocal("Ergebnisse erscheinen nach der Suche"), 13,
-                          tertiaryLabelColour());
+    placeholder =
+        QLLabel(QLLocal("Ergebnisse erscheinen nach der Suche"), 13, tertiaryLabelColour());
     placeholder->setAlignment(Qt::AlignCenter);
     placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
     placeholder->setContentsMargins(12, 0, 12, 0);
@@ -301,8 +304,8 @@ void SearchWindow::makeWindow(bool routeMode) {
             "OpenStreetMap. Flug: Bogen in der Höhe zwischen den Stationen. Gebäude und Gelände "
             "kommen immer mit."));
     travelRow->addLayout(travelSegments);
-    QLabel* routingLabel =
-        QLLabel(QLLocal("Routingdienst · eigene HTTPS-Adresse optional"), 11, secondaryLabelColour());
+    QLabel* routingLabel = QLLabel(QLLocal("Routingdienst · eigene HTTPS-Adresse optional"), 11,
+                                   secondaryLabelColour());
     // The label gives way before the check box does.
     routingLabel->setWordWrap(false);
     routingLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -316,9 +319,9 @@ void SearchWindow::makeWindow(bool routeMode) {
     travelRow->addWidget(routeMapCheckbox);
     routeStack->addLayout(travelRow);
     routeEndpointField = textField(11, 26);
-    routeEndpointField->setToolTip(local(
-        "Optional: eigener kompatibler HTTPS-Routingdienst ohne Zugangsdaten. Die "
-        "Standardadresse verwendet öffentliche OSM-Daten."));
+    routeEndpointField->setToolTip(
+        local("Optional: eigener kompatibler HTTPS-Routingdienst ohne Zugangsdaten. Die "
+              "Standardadresse verwendet öffentliche OSM-Daten."));
     routeEndpointField->setText(qt(app_->controls.routeEndpointField));
     routeStack->addWidget(routeEndpointField);
     routeOptions = rowOf(routeStack);
@@ -327,8 +330,8 @@ void SearchWindow::makeWindow(bool routeMode) {
     connect(routeMapCheckbox, &QCheckBox::clicked, this, [this] { routeMapChanged(); });
 
     // 9. Status.
-    status = QLLabel(QLLocal("Gib einen Ort ein und starte die Suche."), 12,
-                     secondaryLabelColour());
+    status =
+        QLLabel(QLLocal("Gib einen Ort ein und starte die Suche."), 12, secondaryLabelColour());
     status->setMinimumHeight(48);
     status->setMaximumHeight(QFontMetrics(status->font()).lineSpacing() * 3 + 4);
     status->setAlignment(Qt::AlignLeft | Qt::AlignTop);

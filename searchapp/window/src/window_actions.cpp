@@ -79,17 +79,19 @@ void SearchWindow::endpointChanged() {
     endpointField->setReadOnly(!editable);
 }
 
-void SearchWindow::routeMapChanged() { updateCredits(); }
+void SearchWindow::routeMapChanged() {
+    updateCredits();
+}
 
 void SearchWindow::updateCredits() {
-    credit->setText(qt(
-        mode->checkedId() == 1
-            ? QLLocal("Photon · OSRM · OpenFreeMap / OpenMapTiles · Terrain Tiles (AWS) · "
-                      "OpenStreetMap-Daten (ODbL)\nInternet erforderlich · lange Strecken laden "
-                      "einige Minuten · das Quorlam-3D-Paket rendert offline")
-            : QLLocal("Photon · OpenStreetMap-Daten (ODbL) · Terrain Tiles (AWS)\nEinmal laden, "
-                      "danach offline in Quorlam 3D nutzen. Der Umkreis begrenzt den "
-                      "Ausschnitt.")));
+    credit->setText(
+        qt(mode->checkedId() == 1
+               ? QLLocal("Photon · OSRM · OpenFreeMap / OpenMapTiles · Terrain Tiles (AWS) · "
+                         "OpenStreetMap-Daten (ODbL)\nInternet erforderlich · lange Strecken laden "
+                         "einige Minuten · das Quorlam-3D-Paket rendert offline")
+               : QLLocal("Photon · OpenStreetMap-Daten (ODbL) · Terrain Tiles (AWS)\nEinmal laden, "
+                         "danach offline in Quorlam 3D nutzen. Der Umkreis begrenzt den "
+                         "Ausschnitt.")));
 }
 
 void SearchWindow::setStatus(const std::string& message, bool error) {
@@ -156,15 +158,21 @@ void SearchWindow::tableViewSelectionDidChange(bool stationList) {
     app_->selectionChanged(stationList);
 }
 
-void SearchWindow::showPlaceholder(bool shown) { placeholder->setVisible(shown); }
+void SearchWindow::showPlaceholder(bool shown) {
+    placeholder->setVisible(shown);
+}
 
-void SearchWindow::setPlaceholderText(const std::string& text) { placeholder->setText(qt(text)); }
+void SearchWindow::setPlaceholderText(const std::string& text) {
+    placeholder->setText(qt(text));
+}
 
-void SearchWindow::setHint(const std::string& text) { hint->setText(qt(text)); }
+void SearchWindow::setHint(const std::string& text) {
+    hint->setText(qt(text));
+}
 
 void SearchWindow::showFailureAlert(const std::string& message, const std::string& informative) {
-    auto* alert = new QMessageBox(QMessageBox::Warning, qt(message), qt(message), QMessageBox::Ok,
-                                  this);
+    auto* alert =
+        new QMessageBox(QMessageBox::Warning, qt(message), qt(message), QMessageBox::Ok, this);
     alert->setObjectName("failureAlert");
     alert->setTextFormat(Qt::PlainText);
     alert->setInformativeText(qt(informative));
@@ -238,7 +246,8 @@ void SearchWindow::chooseLanguage() {
         if (stored == qlui::languageCodes[i]) choice->setCurrentIndex(static_cast<int>(i) + 1);
 
     auto* buttons = new QDialogButtonBox;
-    QPushButton* apply = buttons->addButton(qt(QLLocal("Übernehmen")), QDialogButtonBox::AcceptRole);
+    QPushButton* apply =
+        buttons->addButton(qt(QLLocal("Übernehmen")), QDialogButtonBox::AcceptRole);
     apply->setObjectName("apply");
     buttons->addButton(qt(QLLocal("Abbrechen")), QDialogButtonBox::RejectRole);
     apply->setDefault(true);
@@ -253,9 +262,9 @@ void SearchWindow::chooseLanguage() {
         return;
     }
     // The confirmation speaks the new language; the open window keeps its own.
-    QMessageBox confirmation(QMessageBox::Information, qt(qlui::translate("Sprache gespeichert", code)),
-                             qt(qlui::translate("Sprache gespeichert", code)), QMessageBox::NoButton,
-                             this);
+    QMessageBox confirmation(
+        QMessageBox::Information, qt(qlui::translate("Sprache gespeichert", code)),
+        qt(qlui::translate("Sprache gespeichert", code)), QMessageBox::NoButton, this);
     confirmation.setObjectName("languageConfirmation");
     confirmation.setTextFormat(Qt::PlainText);
     confirmation.setInformativeText(qt(qlui::translate(

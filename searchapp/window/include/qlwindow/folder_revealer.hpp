@@ -7,7 +7,7 @@ namespace qlwindow {
 
 // Shows a finished package to the user in the desktop's file manager.
 class FolderRevealer {
-public:
+  public:
     virtual ~FolderRevealer() = default;
     // file is inside folder; an empty file shows the folder itself.
     virtual void reveal(const std::filesystem::path& folder, const std::filesystem::path& file) = 0;

@@ -25,10 +25,8 @@ class PlaceListModel;
 
 // The one window of the search app. It holds no logic of its own: actions go to the app,
 // which reaches back through the view and main-queue interfaces.
-class SearchWindow final : public QMainWindow,
-                           public qlsearch::View,
-                           public qlsearch::MainQueue {
-public:
+class SearchWindow final : public QMainWindow, public qlsearch::View, public qlsearch::MainQueue {
+  public:
     SearchWindow(qlsearch::Settings settings, bool routeMode,
                  std::unique_ptr<FolderRevealer> revealer);
     ~SearchWindow() override;
@@ -93,10 +91,10 @@ public:
     QPushButton* downloadButton = nullptr;
     QLabel* credit = nullptr;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void makeMenu();
     void makeWindow(bool routeMode);
     void tableViewSelectionDidChange(bool stationList);
@@ -106,7 +104,7 @@ private:
     std::unique_ptr<FolderRevealer> revealer_;
     PlaceListModel* results_ = nullptr;
     PlaceListModel* stations_ = nullptr;
-    bool reloading_ = false;   // selection changes made by a reload are not the user's
+    bool reloading_ = false;  // selection changes made by a reload are not the user's
     bool quitting_ = false;
 };
 

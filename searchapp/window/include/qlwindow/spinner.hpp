@@ -7,16 +7,16 @@ namespace qlwindow {
 
 // A small turning arc; invisible while stopped.
 class Spinner final : public QWidget {
-public:
+  public:
     explicit Spinner(QWidget* parent = nullptr);
     void startAnimation();
     void stopAnimation();
     bool isAnimating() const { return timer_.isActive(); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QTimer timer_;
     int angle_ = 0;
 };

@@ -95,6 +95,10 @@ ControlInputs with(bool route, int result, size_t results, int station, size_t s
     return state;
 }
 
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ControlStatesTable : public testing::TestWithParam<Case> {};
 
 TEST_P(ControlStatesTable, ButtonsFollowTheSelections) {

@@ -116,6 +116,10 @@ struct Edit {
     bool changes;
 };
 
+void PrintTo(const Edit& e, std::ostream* out) {
+    *out << e.name;
+}
+
 class StationEdits : public StationsTest, public testing::WithParamInterface<Edit> {};
 
 TEST_P(StationEdits, KeepOneStationSelected) {

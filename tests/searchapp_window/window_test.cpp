@@ -41,9 +41,14 @@ class SearchWindowTest : public testing::Test {
 };
 
 struct Arguments {
+    const char* name;
     std::vector<std::string> arguments;
     bool route;
 };
+
+void PrintTo(const Arguments& a, std::ostream* out) {
+    *out << a.name;
+}
 
 class ArgumentsTest : public SearchWindowTest, public testing::WithParamInterface<Arguments> {};
 
@@ -72,10 +77,14 @@ TEST_P(ArgumentsTest, ChooseTheMode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ArgumentsTest,
-                         testing::Values(Arguments{{}, false}, Arguments{{"--route"}, true},
-                                         Arguments{{"-x", "--route"}, true},
-                                         Arguments{{"--route=1"}, false},
-                                         Arguments{{"--routes"}, false}));
+                         testing::Values(Arguments{"None", {}, false},
+                                         Arguments{"Route", {"--route"}, true},
+                                         Arguments{"RouteSecond", {"-x", "--route"}, true},
+                                         Arguments{"RouteWithValue", {"--route=1"}, false},
+                                         Arguments{"Routes", {"--routes"}, false}),
+                         [](const testing::TestParamInfo<Arguments>& info) {
+                             return std::string(info.param.name);
+                         });
 
 void expectControlsFollowTheRules(qlwindow::SearchWindow& w) {
     const auto c = qlsearch::controlStates(qlsearch::controlInputs(w.app()));

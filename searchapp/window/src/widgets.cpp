@@ -34,8 +34,6 @@ QString plainTooltip(const std::string& text) {
                         : "<p style='white-space:pre-wrap'>" + qt(text).toHtmlEscaped() + "</p>";
 }
 
-namespace {
-
 void setTextColour(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, colour);
@@ -43,8 +41,6 @@ void setTextColour(QWidget* widget, const QColor& colour) {
     palette.setColor(QPalette::ButtonText, colour);
     widget->setPalette(palette);
 }
-
-}  // namespace
 
 QLabel* QLLabel(const std::string& text, int size, const QColor& colour) {
     auto* label = new QLabel(qt(text));

@@ -19,6 +19,8 @@ QColor secondaryLabelColour();
 QColor tertiaryLabelColour();
 
 QString qt(const std::string& text);
+// Sets the colour a label, field or button draws its text in.
+void setTextColour(QWidget* widget, const QColor& colour);
 // A tooltip that shows the text as it is, markup included.
 QString plainTooltip(const std::string& text);
 

@@ -31,12 +31,6 @@ int selectedRow(const QListView* list) {
     return rows.isEmpty() ? -1 : rows.front().row();
 }
 
-void setTextColour(QWidget* widget, const QColor& colour) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget->setPalette(palette);
-}
-
 }  // namespace
 
 // The app reads the controls' values from its own copy; the window brings it up to date before

@@ -67,12 +67,14 @@ public:
     std::string placeholderText;
     std::string hint;
     int updates = 0;
+    int stationReloads = 0;
 
     void setStatus(const std::string& message, bool error) override {
         statuses.push_back({message, error});
     }
     void updateControls() override { ++updates; }
     void reloadResults() override {}
+    void reloadStations() override { ++stationReloads; }
     void showPlaceholder(bool shown) override { placeholderShown = shown; }
     void setPlaceholderText(const std::string& text) override { placeholderText = text; }
     void setHint(const std::string& text) override { hint = text; }

@@ -62,6 +62,9 @@ public:
     // The results list shows `results` again, with no row selected (controls.selectedResult is
     // -1 already).
     virtual void reloadResults() = 0;
+    // The station list shows `stations` again; controls.selectedStation is selected (none when
+    // -1) and scrolled into view.
+    virtual void reloadStations() = 0;
     // The placeholder over the results list: shown or hidden, and its text.
     virtual void showPlaceholder(bool shown) = 0;
     virtual void setPlaceholderText(const std::string& text) = 0;
@@ -70,6 +73,9 @@ public:
     // Answers a quit that was put off until the running job had ended.
     virtual void replyToTermination(bool terminate) = 0;
 };
+
+// A station's row title: the one-based number and its name.
+std::string stationTitle(size_t row, const std::string& name);
 
 // The titles and fixed addresses of the map-data service items.
 const char* endpointTitle(int item);
@@ -109,6 +115,12 @@ public:
     // Fills the data-service field for the chosen item; true when the field is editable.
     bool endpointChanged();
     void setStatus(const std::string& message, bool error);
+
+    // The two lists. Station operations do nothing when their conditions do not hold.
+    void selectionChanged(bool stationList);
+    void addStation();
+    void removeStation();
+    void moveStation(int offset);  // -1 up, +1 down
 
     // Jobs.
     void download();

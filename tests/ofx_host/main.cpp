@@ -92,18 +92,12 @@ int chooseLanguage(Host& host, int index, const std::string& reason) {
 
 // The pixel's channel as a 16-bit value, whatever the image depth.
 std::uint16_t channel16(const ofxhost::HostImage& image, int x, int y, int c) {
-    const unsigned char* p = image.pixel(x, y);
+    const double v = image.component(x, y, c);
     const std::string& depth = image.layout().depth;
-    if (depth == kOfxBitDepthByte) return static_cast<std::uint16_t>(p[c] * 257);
-    if (depth == kOfxBitDepthShort) {
-        std::uint16_t v;
-        std::memcpy(&v, p + 2 * c, 2);
-        return v;
-    }
-    float v;
-    std::memcpy(&v, p + 4 * c, 4);
-    if (!(v > 0.0f)) return 0;
-    return static_cast<std::uint16_t>(std::lround(std::min(v, 1.0f) * 65535.0f));
+    if (depth == kOfxBitDepthByte) return static_cast<std::uint16_t>(v * 257);
+    if (depth == kOfxBitDepthShort) return static_cast<std::uint16_t>(v);
+    if (!(v > 0.0)) return 0;
+    return static_cast<std::uint16_t>(std::lround(std::min(v, 1.0) * 65535.0));
 }
 
 int render(Host& host, int width, int height, int bits, const std::string& file) {

@@ -14,17 +14,11 @@ namespace ofxhost {
 
 namespace {
 
-// A component of the pixel as a float, whatever the depth.
-float component(const unsigned char* p, const std::string& depth, int c) {
-    if (depth == kOfxBitDepthByte) return p[c] / 255.0f;
-    if (depth == kOfxBitDepthShort) {
-        std::uint16_t v;
-        std::memcpy(&v, p + 2 * c, 2);
-        return v / 65535.0f;
-    }
-    float v;
-    std::memcpy(&v, p + 4 * c, 4);
-    return v;
+// A component of the pixel on the scale 0..1 (floats as they are).
+float component(const HostImage& image, int x, int y, int c) {
+    const std::string& depth = image.layout().depth;
+    const double max = depth == kOfxBitDepthByte ? 255.0 : depth == kOfxBitDepthShort ? 65535.0 : 1.0;
+    return static_cast<float>(image.component(x, y, c) / max);
 }
 
 png_byte toByte(float v) {
@@ -67,16 +61,15 @@ bool writePng(const HostImage& image, const std::string& path, std::string* mess
     png_write_info(png, info);
     for (int y = layout.bounds.y2 - 1; y >= layout.bounds.y1; --y) {  // PNG rows run top first
         for (int x = layout.bounds.x1; x < layout.bounds.x2; ++x) {
-            const unsigned char* p = image.pixel(x, y);
             png_byte* out = row.data() + static_cast<std::size_t>(x - layout.bounds.x1) * 4;
             if (alphaOnly) {
                 out[0] = out[1] = out[2] = 255;
-                out[3] = toByte(component(p, layout.depth, 0));
+                out[3] = toByte(component(image, x, y, 0));
                 continue;
             }
-            const float a = std::clamp(component(p, layout.depth, 3), 0.0f, 1.0f);
+            const float a = std::clamp(component(image, x, y, 3), 0.0f, 1.0f);
             for (int c = 0; c < 3; ++c)
-                out[c] = a > 0.0f ? toByte(component(p, layout.depth, c) / a) : 0;
+                out[c] = a > 0.0f ? toByte(component(image, x, y, c) / a) : 0;
             out[3] = toByte(a);
         }
         png_write_row(png, row.data());

@@ -26,7 +26,6 @@ class LatestImport : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         folder = new qltest::TempDir("ql-plugin-import");
-        route = new qltest::RoutePackage(qltest::generateRoutePackage(folder->path() / "trip"));
         qltest::PackageOptions flat;
         flat.layers3d = false;
         flat.manifest = false;
@@ -34,7 +33,6 @@ class LatestImport : public ::testing::Test {
     }
     static void TearDownTestSuite() {
         delete place;
-        delete route;
         delete folder;
     }
 
@@ -45,11 +43,7 @@ class LatestImport : public ::testing::Test {
                                  qlui::kFamilyRouteReceipt, qlui::kFamilyPlaceReceipt})
             fs::remove(qlui::receiptPath(home, name));
         std::string message;
-        ASSERT_TRUE(qltest::startLinked(host, &message)) << message;
-        effect = host.createInstance();
-        ASSERT_NE(effect, nullptr);
-        plugin = qltest::instanceOf(*effect);
-        ASSERT_NE(plugin, nullptr);
+        ASSERT_TRUE(qltest::createLinked(host, effect, plugin, &message)) << message;
         effect->editLog.clear();
     }
 
@@ -59,8 +53,8 @@ class LatestImport : public ::testing::Test {
     void press() { host.announceChange(*effect, "useImport", kOfxChangeUserEdited); }
 
     static inline qltest::TempDir* folder = nullptr;
-    static inline qltest::RoutePackage* route = nullptr;
     static inline qltest::PlacePackage* place = nullptr;
+    const qltest::RoutePackage& route = qltest::sharedRoutePackage(qltest::RouteKind::Road);
     std::string home;
     ofxhost::Host host;
     EffectObject* effect = nullptr;
@@ -90,20 +84,20 @@ TEST_F(LatestImport, APlaceSetsMapAndCameraInOneEditBlock) {
 }
 
 TEST_F(LatestImport, TheRouteWinsATieAndNamesItsStations) {
-    receipt(qlui::kRouteReceipt, route->routeFile);
+    receipt(qlui::kRouteReceipt, route.routeFile);
     receipt(qlui::kPlaceReceipt, place->file("origin.qld"));
     const auto when = fs::last_write_time(qlui::receiptPath(home, qlui::kPlaceReceipt));
     fs::last_write_time(qlui::receiptPath(home, qlui::kRouteReceipt), when);
     press();
-    EXPECT_EQ(effect->param("routeFile")->text, route->routeFile.string());
-    EXPECT_EQ(effect->param("mapFile")->text, (route->folder / "basemap/origin.qld").string());
+    EXPECT_EQ(effect->param("routeFile")->text, route.routeFile.string());
+    EXPECT_EQ(effect->param("mapFile")->text, (route.folder / "basemap/origin.qld").string());
     EXPECT_EQ(effect->param("cameraMode")->value, std::vector<double>{1.0});
     const auto built = plugin->route.load();
     ASSERT_NE(built, nullptr) << plugin->status();
     std::string joined;
     for (const std::string& name : built->stationNames) joined += (joined.empty() ? "" : ", ") + name;
     EXPECT_EQ(effect->param("routeStations")->text, joined);
-    EXPECT_EQ(plugin->importStatus, uiText("Quorlam-3D-Route geladen: ") + "trip");
+    EXPECT_EQ(plugin->importStatus, uiText("Quorlam-3D-Route geladen: ") + route.folder.filename().string());
 }
 
 TEST_F(LatestImport, TheFamilyFoldersPlaceIsUsedWhenTheProductHasNone) {
@@ -128,7 +122,7 @@ TEST_F(LatestImport, AFifoOrAnOverlongLineIsNoReceipt) {
 TEST_F(LatestImport, ARouteWithoutBaseMapChangesNothing) {
     const fs::path bare = folder->path() / "bare";
     fs::create_directories(bare);
-    fs::copy_file(route->routeFile, bare / "route.qld", fs::copy_options::overwrite_existing);
+    fs::copy_file(route.routeFile, bare / "route.qld", fs::copy_options::overwrite_existing);
     receipt(qlui::kRouteReceipt, bare / "route.qld");
     const std::string mapFile = effect->param("mapFile")->text;
     press();

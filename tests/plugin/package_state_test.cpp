@@ -7,7 +7,6 @@
 #include "ofx/param_suite.h"
 #include "plugin/ui_text.hpp"
 #include "ql3d/package3d.hpp"
-#include "qltest/synthetic_package.hpp"
 #include "qltest/temp_dir.hpp"
 #include "support/plugin_hosts.hpp"
 
@@ -17,37 +16,19 @@ using ofxhost::EffectObject;
 
 class PackageState : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        folder = new qltest::TempDir("ql-plugin-package");
-        qltest::RouteOptions options;
-        options.kind = qltest::RouteKind::Flight;
-        package = new qltest::RoutePackage(
-            qltest::generateRoutePackage(folder->path() / "trip", options));
-    }
-    static void TearDownTestSuite() {
-        delete package;
-        delete folder;
-        package = nullptr;
-        folder = nullptr;
-    }
-
     void SetUp() override {
         std::string message;
-        ASSERT_TRUE(qltest::startLinked(host, &message)) << message;
-        effect = host.createInstance();
-        ASSERT_NE(effect, nullptr);
-        plugin = qltest::instanceOf(*effect);
-        ASSERT_NE(plugin, nullptr);
+        ASSERT_TRUE(qltest::createLinked(host, effect, plugin, &message)) << message;
     }
 
     void ownPackage(const std::string& mapFile) {
         effect->param("mapSource")->value = {1.0};
         effect->param("mapFile")->text = mapFile;
     }
-    std::string origin() const { return (package->basemap.folder / "origin.qld").string(); }
+    std::string origin() const { return (package.basemap.folder / "origin.qld").string(); }
 
-    static inline qltest::TempDir* folder = nullptr;
-    static inline qltest::RoutePackage* package = nullptr;
+    const qltest::RoutePackage& package = qltest::sharedRoutePackage(qltest::RouteKind::Flight);
+    qltest::TempDir folder{"ql-plugin-package"};
     ofxhost::Host host;
     EffectObject* effect = nullptr;
     Quorlam3DPlugin* plugin = nullptr;
@@ -71,9 +52,9 @@ TEST_F(PackageState, ALoadedPackageReportsItsTerrainBuildingsAndRoads) {
     ASSERT_NE(scene, nullptr) << plugin->packageStatus;
     // "<name> · Terrain 129x129, ... · Buildings 3D (188) · Roads 3D (77)\n... 265103 triangles."
     const std::string& status = plugin->packageStatus;
-    EXPECT_EQ(status.rfind(package->basemap.name + " · ", 0), 0u) << status;
-    EXPECT_NE(status.find(std::to_string(package->basemap.terrainCols) + "x" +
-                          std::to_string(package->basemap.terrainRows) + ","),
+    EXPECT_EQ(status.rfind(package.basemap.name + " · ", 0), 0u) << status;
+    EXPECT_NE(status.find(std::to_string(package.basemap.terrainCols) + "x" +
+                          std::to_string(package.basemap.terrainRows) + ","),
               std::string::npos);
     EXPECT_NE(status.find("3D (" + std::to_string(scene->package->buildings3d.records.size()) + ")"),
               std::string::npos);
@@ -85,7 +66,7 @@ TEST_F(PackageState, ALoadedPackageReportsItsTerrainBuildingsAndRoads) {
 }
 
 TEST_F(PackageState, AMissingPackageLeavesNoSceneAndTheLoadersMessage) {
-    ownPackage((folder->path() / "nowhere" / "origin.qld").string());
+    ownPackage((folder.path() / "nowhere" / "origin.qld").string());
     plugin->reloadPackage();
     EXPECT_EQ(plugin->scene.load(), nullptr);
     EXPECT_EQ(plugin->packageStatus.rfind(uiText("Paket nicht ladbar: ") + "\n" +
@@ -97,7 +78,7 @@ TEST_F(PackageState, AMissingPackageLeavesNoSceneAndTheLoadersMessage) {
 }
 
 TEST_F(PackageState, APathThroughALinkLoopIsALoadFailureNotAnException) {
-    const std::filesystem::path loop = folder->path() / "loop";
+    const std::filesystem::path loop = folder.path() / "loop";
     std::filesystem::remove(loop);
     std::filesystem::create_symlink(loop, loop);
     ownPackage((loop / "origin.qld").string());
@@ -112,14 +93,14 @@ TEST_F(PackageState, APathThroughALinkLoopIsALoadFailureNotAnException) {
 
 TEST_F(PackageState, AnImportedFlightIsLiftedAndCountedInKilometres) {
     ownPackage(origin());
-    effect->param("routeFile")->text = package->routeFile.string();
+    effect->param("routeFile")->text = package.routeFile.string();
     effect->param("routeKind")->value = {2.0};
     plugin->reloadPackage();
     ASSERT_NE(plugin->route.load(), nullptr) << plugin->routeStatus;
     EXPECT_NE(plugin->routeStatus.find(uiText("Flugroute") + " " ), std::string::npos)
         << plugin->routeStatus;
     EXPECT_NE(plugin->routeStatus.find(uiText(", als Bogen in der Höhe")), std::string::npos);
-    EXPECT_NE(qltest::logText().find(" Datei " + package->routeFile.string()), std::string::npos);
+    EXPECT_NE(qltest::logText().find(" Datei " + package.routeFile.string()), std::string::npos);
 }
 
 TEST_F(PackageState, StationsOfSeparatorsOnlyMakeNoRouteAndNoLogLine) {

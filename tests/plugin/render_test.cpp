@@ -13,8 +13,6 @@
 
 #include "ofx/image_effect_suite.h"
 #include "png_file.hpp"
-#include "qltest/synthetic_package.hpp"
-#include "qltest/temp_dir.hpp"
 #include "render/blit.hpp"
 #include "render/subframe_times.hpp"
 #include "support/plugin_hosts.hpp"
@@ -30,19 +28,6 @@ constexpr int kHeight = 36;
 // One generated route package for the whole suite: making it is the slow part.
 class RenderedInstance : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        folder = new qltest::TempDir("ql-plugin-render");
-        qltest::RouteOptions options;
-        options.basemap.seed = 3;
-        package = new qltest::RoutePackage(qltest::generateRoutePackage(folder->path() / "trip", options));
-    }
-    static void TearDownTestSuite() {
-        delete package;
-        delete folder;
-        package = nullptr;
-        folder = nullptr;
-    }
-
     void SetUp() override {
         std::string message;
         ASSERT_TRUE(qltest::startLinked(host, &message)) << message;
@@ -57,8 +42,8 @@ class RenderedInstance : public ::testing::Test {
         plugin = qltest::instanceOf(*effect);
         ASSERT_NE(plugin, nullptr);
         effect->param("mapSource")->value = {1.0};
-        effect->param("mapFile")->text = (package->basemap.folder / "origin.qld").string();
-        effect->param("routeFile")->text = package->routeFile.string();
+        effect->param("mapFile")->text = (package.basemap.folder / "origin.qld").string();
+        effect->param("routeFile")->text = package.routeFile.string();
         effect->param("routeProgress")->value = {0.6};
         effect->param("motionBlur")->value = {motionBlur ? 1.0 : 0.0};
         plugin->reloadPackage();
@@ -72,8 +57,7 @@ class RenderedInstance : public ::testing::Test {
         return *host.images.back();
     }
 
-    static inline qltest::TempDir* folder = nullptr;
-    static inline qltest::RoutePackage* package = nullptr;
+    const qltest::RoutePackage& package = qltest::sharedRoutePackage(qltest::RouteKind::Road);
     ofxhost::Host host;
     EffectObject* effect = nullptr;
     Quorlam3DPlugin* plugin = nullptr;
@@ -85,20 +69,6 @@ double expected(float v, const std::string& depth) {
     const double max = depth == kOfxBitDepthByte ? 255.0 : 65535.0;
     if (!(v > 0.0f)) return 0.0;
     return std::round(std::min(static_cast<double>(v), 1.0) * max);
-}
-
-double written(const HostImage& image, int x, int y, int c) {
-    const unsigned char* p = image.pixel(x, y);
-    const std::string& depth = image.layout().depth;
-    if (depth == kOfxBitDepthByte) return p[c];
-    if (depth == kOfxBitDepthShort) {
-        std::uint16_t v;
-        std::memcpy(&v, p + 2 * c, 2);
-        return v;
-    }
-    float v;
-    std::memcpy(&v, p + 4 * c, 4);
-    return v;
 }
 
 // Compares the window's pixels with the plug-in's float buffer and checks that nothing else
@@ -125,9 +95,9 @@ int checkImage(const HostImage& image, const std::vector<float>& pixels, const O
             if (src[3] > 0.0f) ++covered;
             for (int c = 0; c < (alphaOnly ? 1 : 4); ++c) {
                 const float v = src[alphaOnly ? 3 : c];
-                if (written(image, x, y, c) != expected(v, layout.depth)) {
+                if (image.component(x, y, c) != expected(v, layout.depth)) {
                     ADD_FAILURE() << "pixel " << x << "," << y << " component " << c << ": "
-                                  << written(image, x, y, c) << " for " << v;
+                                  << image.component(x, y, c) << " for " << v;
                     return covered;
                 }
             }

@@ -31,6 +31,8 @@ class Quorlam3DPlugin : public OFX::ImageEffect {
         ParamSource(Quorlam3DPlugin* plugin, double time) : plugin(plugin), time(time) {}
 
         double number(const ql3d::params::Spec& spec) override;
+        // The value of the table row of that name; 0 for a name the table does not hold.
+        double number(const char* name);
         ql3d::Colour colour(const ql3d::params::Spec& spec) override;
 
         Quorlam3DPlugin* plugin;

@@ -17,14 +17,6 @@
 
 namespace {
 
-// The value of a table row at a time through the host, or the row's default for an unknown name.
-double numberAt(Quorlam3DPlugin& plugin, const char* name, double time) {
-    const ql3d::params::Spec* spec = ql3d::params::find(name);
-    if (spec == nullptr) return 0.0;
-    Quorlam3DPlugin::ParamSource source(&plugin, time);
-    return source.number(*spec);
-}
-
 double msSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
         .count();
@@ -53,7 +45,8 @@ bool hasStations(const std::string& stations) {
 
 void Quorlam3DPlugin::reloadPackage() {
     const auto start = std::chrono::steady_clock::now();
-    const int mapSource = roundToInt(numberAt(*this, "mapSource", 0.0));
+    ParamSource atStart(this, 0.0);
+    const int mapSource = roundToInt(atStart.number("mapSource"));
     std::string path;
     if (mapSource != 0) {
         path = text("mapFile");
@@ -146,10 +139,11 @@ void Quorlam3DPlugin::reloadPackage() {
 void Quorlam3DPlugin::rebuildRoute() {
     const std::shared_ptr<const ql3d::Scene3D> sceneSnapshot = scene.load();
     const std::string stations = text("routeStations");
-    const int mapSource = roundToInt(numberAt(*this, "mapSource", 0.0));
+    ParamSource atStart(this, 0.0);
+    const int mapSource = roundToInt(atStart.number("mapSource"));
     const std::string routeFile = mapSource == 1 ? text("routeFile") : std::string();
-    const int routeKind = roundToInt(numberAt(*this, "routeKind", 0.0));
-    const double flightHeight = numberAt(*this, "flightHeight", 0.0);
+    const int routeKind = roundToInt(atStart.number("routeKind"));
+    const double flightHeight = atStart.number("flightHeight");
     static const char* const kKindNames[] = {"Straßenroute", "Zugroute", "Flugroute"};
     const std::string kindName = uiText(kKindNames[routeKind < 0 ? 0 : routeKind > 2 ? 2 : routeKind]);
 

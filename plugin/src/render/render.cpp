@@ -25,11 +25,6 @@ namespace {
 // The renderer's largest image side.
 constexpr long long kMaxSide = 16384;
 
-double numberOf(Quorlam3DPlugin::ParamSource& source, const char* name) {
-    const ql3d::params::Spec* spec = ql3d::params::find(name);
-    return spec != nullptr ? source.number(*spec) : 0.0;
-}
-
 double frameRateOf(const OFX::Clip& clip) {
     try {
         const double rate = clip.getFrameRate();
@@ -153,11 +148,11 @@ void Quorlam3DPlugin::render(const OFX::RenderArguments& args) {
         }
 
         ParamSource now(this, args.time);
-        const int quality = roundToInt(numberOf(now, "quality"));
+        const int quality = roundToInt(now.number("quality"));
         const bool final = quality == 1;
-        const double motionBlur = numberOf(now, "motionBlur");
-        const int samples = std::max(roundToInt(numberOf(now, "motionSamples")), 2);
-        const double shutter = std::clamp(numberOf(now, "shutterAngle"), 0.0, 360.0) / 360.0;
+        const double motionBlur = now.number("motionBlur");
+        const int samples = std::max(roundToInt(now.number("motionSamples")), 2);
+        const double shutter = std::clamp(now.number("shutterAngle"), 0.0, 360.0) / 360.0;
         const std::string labelTexts = text("labelTexts");
         const double fps = frameRateOf(*outputClip);
         const std::int32_t n = motionBlur > 0.5 ? std::min(samples, final ? 32 : 4) : 1;
@@ -171,7 +166,7 @@ void Quorlam3DPlugin::render(const OFX::RenderArguments& args) {
         std::int32_t m = 1;
         if (n >= 2) {
             const ql3d::UserParams centreParams = frameParams.subframe(args.time);
-            const double boost = numberOf(now, "motionBoost");
+            const double boost = now.number("motionBoost");
             const ql3d::FrameSettings centre =
                 ql3d::resolveFrame(centreParams, *sceneSnapshot, routeSnapshot.get(), w, h);
             const ql3d::MotionPlan plan = ql3d::motionPlan(shutter, n, boost,

@@ -18,7 +18,7 @@ OfxRectI clampedWindow(const OfxRectI& window, const OfxRectI& bounds) {
 void clearWindow(const OFX::Image& image, const OfxRectI& window) {
     const std::size_t pixelBytes = image.pixelBytes();
     if (pixelBytes == 0) {
-        ql::logWrite("WARN ", "render: Bittiefe/Kanaele nicht bedient, Bild bleibt leer");
+        ql::logWrite("ERROR", "render: Bittiefe/Kanaele nicht bedient, Bild bleibt leer");
         return;
     }
     if (!rowsFit(image) || window.x2 <= window.x1) return;

@@ -23,6 +23,10 @@ double ValueParam::getKeyTime(unsigned int index) const {
     return time;
 }
 
+bool Param::getIsSecret() const { return props_.getInt(kOfxParamPropSecret) != 0; }
+
+void Param::setIsSecret(bool secret) { props_.setInt(kOfxParamPropSecret, secret ? 1 : 0); }
+
 bool ValueParam::getIsAnimating() const { return props_.getInt(kOfxParamPropIsAnimating) != 0; }
 
 double DoubleParam::getValue() const {

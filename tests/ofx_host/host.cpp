@@ -237,7 +237,7 @@ EffectObject* Host::createInstance(OfxStatus* status) {
         c->props.strings(kOfxImageEffectPropPixelDepth, {outputLayout.depth});
         c->props.strings(kOfxImageEffectPropComponents, {outputLayout.components});
         c->props.ints(kOfxImageClipPropConnected, {d->name == kOfxImageEffectOutputClipName});
-        c->props.doubles(kOfxImageEffectPropFrameRate, {25.0});
+        c->props.doubles(kOfxImageEffectPropFrameRate, {frameRate});
         c->props.doubles(kOfxImagePropPixelAspectRatio, {1.0});
         c->props.strings(kOfxImageEffectPropPreMultiplication, {kOfxImagePreMultiplied});
         e->clips.push_back(std::move(c));

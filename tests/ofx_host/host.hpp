@@ -35,6 +35,7 @@ class Host {
     bool withoutHostProperties = false;
     ImageLayout outputLayout;
     double currentTime = 0.0;
+    double frameRate = 25.0;  // the output clip's
     std::vector<HostMessage> messages;
     std::vector<std::unique_ptr<HostImage>> images;
 

@@ -1,6 +1,7 @@
 #include "host_objects.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace ofxhost {
@@ -101,6 +102,19 @@ std::size_t HostImage::memoryRow(int y) const {
 const unsigned char* HostImage::pixel(int x, int y) const {
     return storage_.data() + memoryRow(y) * stride_ + kGuard +
            static_cast<std::size_t>(x - layout_.bounds.x1) * pixelBytes_;
+}
+
+double HostImage::component(int x, int y, int c) const {
+    const unsigned char* p = pixel(x, y);
+    if (layout_.depth == kOfxBitDepthByte) return p[c];
+    if (layout_.depth == kOfxBitDepthShort) {
+        std::uint16_t v;
+        std::memcpy(&v, p + 2 * c, 2);
+        return v;
+    }
+    float v;
+    std::memcpy(&v, p + 4 * c, 4);
+    return v;
 }
 
 unsigned char* HostImage::pixel(int x, int y) {

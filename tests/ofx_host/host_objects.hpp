@@ -97,6 +97,8 @@ class HostImage : public Live<HostImage> {
     // The bytes of the pixel at (x, y) in image coordinates.
     const unsigned char* pixel(int x, int y) const;
     unsigned char* pixel(int x, int y);
+    // Component c of the pixel as stored: 0..255, 0..65535 or the float.
+    double component(int x, int y, int c) const;
     bool guardsAndPaddingIntact() const;
 
   private:

@@ -5,7 +5,14 @@
 //                                             changes the interface language choice (by the
 //                                             user unless told otherwise), prints messages
 //   ofx_host render <w> <h> <8|16|32> <file>  renders frame 0 into a PAM file (RGBA)
+//   ofx_host frames <w> <h> <count> <fps> <folder> [name=value | name@frame=value]...
+//                                             renders frames 0 .. count-1 into PNG files
+//                                             (straight alpha) frame-0000.png ...; name=value
+//                                             sets a parameter before the node is made (a
+//                                             number, r,g,b,a or a text), name@frame=value a
+//                                             key frame; a progress line per frame
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,8 +20,10 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "host.hpp"
+#include "png_file.hpp"
 
 namespace {
 
@@ -83,18 +92,12 @@ int chooseLanguage(Host& host, int index, const std::string& reason) {
 
 // The pixel's channel as a 16-bit value, whatever the image depth.
 std::uint16_t channel16(const ofxhost::HostImage& image, int x, int y, int c) {
-    const unsigned char* p = image.pixel(x, y);
+    const double v = image.component(x, y, c);
     const std::string& depth = image.layout().depth;
-    if (depth == kOfxBitDepthByte) return static_cast<std::uint16_t>(p[c] * 257);
-    if (depth == kOfxBitDepthShort) {
-        std::uint16_t v;
-        std::memcpy(&v, p + 2 * c, 2);
-        return v;
-    }
-    float v;
-    std::memcpy(&v, p + 4 * c, 4);
-    if (!(v > 0.0f)) return 0;
-    return static_cast<std::uint16_t>(std::lround(std::min(v, 1.0f) * 65535.0f));
+    if (depth == kOfxBitDepthByte) return static_cast<std::uint16_t>(v * 257);
+    if (depth == kOfxBitDepthShort) return static_cast<std::uint16_t>(v);
+    if (!(v > 0.0)) return 0;
+    return static_cast<std::uint16_t>(std::lround(std::min(v, 1.0) * 65535.0));
 }
 
 int render(Host& host, int width, int height, int bits, const std::string& file) {
@@ -124,6 +127,126 @@ int render(Host& host, int width, int height, int bits, const std::string& file)
         }
     }
     return out ? 0 : 1;
+}
+
+// The numbers of "1.5" or "0.1,0.2,0.3,1"; false when the text is not such a list.
+bool parseNumbers(const std::string& text, std::vector<double>& out) {
+    out.clear();
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        const std::string part = text.substr(start, comma - start);
+        char* end = nullptr;
+        const double v = std::strtod(part.c_str(), &end);
+        if (part.empty() || end != part.c_str() + part.size() || !std::isfinite(v)) return false;
+        out.push_back(v);
+        start = comma + 1;
+    }
+    return true;
+}
+
+// name=value on the descriptor's default, so the node starts with it.
+bool setDefault(Host& host, const std::string& name, const std::string& value) {
+    ofxhost::ParamObject* p = host.contextDescriptor()->param(name);
+    if (p == nullptr) {
+        std::cerr << "no parameter " << name << "\n";
+        return false;
+    }
+    if (p->type == kOfxParamTypeString) {
+        p->props.strings(kOfxParamPropDefault, {value});
+        return true;
+    }
+    std::vector<double> numbers;
+    if (!p->numeric() || !parseNumbers(value, numbers) || numbers.size() != p->components()) {
+        std::cerr << "not a value of " << name << ": " << value << "\n";
+        return false;
+    }
+    if (p->type == kOfxParamTypeDouble || p->type == kOfxParamTypeRGBA) {
+        p->props.doubles(kOfxParamPropDefault, numbers);
+    } else {
+        p->props.ints(kOfxParamPropDefault, {static_cast<int>(std::lround(numbers.front()))});
+    }
+    return true;
+}
+
+std::string clock(double seconds) {
+    const long total = std::lround(std::max(seconds, 0.0));
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
+    return text;
+}
+
+int frames(Host& host, int width, int height, int count, double fps, const std::string& folder,
+           const std::vector<std::string>& settings) {
+    struct Key {
+        std::string name;
+        double frame;
+        std::vector<double> value;
+    };
+    std::vector<Key> keys;
+    for (const std::string& setting : settings) {
+        const std::size_t eq = setting.find('=');
+        if (eq == std::string::npos || eq == 0) {
+            std::cerr << "expected name=value or name@frame=value: " << setting << "\n";
+            return 2;
+        }
+        const std::string left = setting.substr(0, eq);
+        const std::string value = setting.substr(eq + 1);
+        const std::size_t at = left.find('@');
+        if (at == std::string::npos) {
+            if (!setDefault(host, left, value)) return 2;
+            continue;
+        }
+        Key key{left.substr(0, at), 0.0, {}};
+        std::vector<double> frame;
+        if (!parseNumbers(left.substr(at + 1), frame) || frame.size() != 1 ||
+            !parseNumbers(value, key.value)) {
+            std::cerr << "expected name@frame=value: " << setting << "\n";
+            return 2;
+        }
+        key.frame = frame.front();
+        keys.push_back(std::move(key));
+    }
+    host.outputLayout.bounds = {0, 0, width, height};
+    host.outputLayout.depth = kOfxBitDepthFloat;
+    host.frameRate = fps;
+    EffectObject* effect = host.createInstance();
+    if (effect == nullptr) return 1;
+    for (const Key& key : keys) {
+        ofxhost::ParamObject* p = effect->param(key.name);
+        if (p == nullptr || !p->numeric() || key.value.size() != p->components()) {
+            std::cerr << "cannot key " << key.name << "\n";
+            return 2;
+        }
+        p->keys[key.frame] = key.value;
+        p->updateAnimating();
+    }
+    const ofxhost::ParamObject* info = effect->param("info");
+    if (info != nullptr) std::cout << info->text << "\n";
+    const auto start = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < count; ++frame) {
+        host.images.clear();
+        if (host.render(*effect, frame, {0, 0, width, height}) != kOfxStatOK ||
+            host.images.empty()) {
+            std::cerr << "frame " << frame << ": render failed\n";
+            return 1;
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame-%04d.png", frame);
+        std::string message;
+        if (!ofxhost::writePng(*host.images.back(), folder + name, &message)) {
+            std::cerr << message << "\n";
+            return 1;
+        }
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double left = elapsed / (frame + 1) * (count - frame - 1);
+        std::printf("frame %d/%d  %s%s  %.2f s per frame  time left %s\n", frame + 1, count,
+                    folder.c_str(), name, elapsed / (frame + 1), clock(left).c_str());
+        std::fflush(stdout);
+    }
+    host.destroyInstance(*effect);
+    return 0;
 }
 
 }  // namespace
@@ -159,6 +282,22 @@ int main(int argc, char** argv) {
         host.unload();
         return result;
     }
-    std::cerr << "usage: ofx_host describe | language <index> [user|plugin|time] | render <w> <h> <8|16|32> <file>\n";
+    if (command == "frames" && argc >= 7) {
+        const int width = std::atoi(argv[2]);
+        const int height = std::atoi(argv[3]);
+        const int count = std::atoi(argv[4]);
+        const double fps = std::atof(argv[5]);
+        if (width < 1 || height < 1 || width > 16384 || height > 16384 || count < 1 ||
+            !(fps > 0.0 && fps < 1000.0)) {
+            std::cerr << "frames <w> <h> <count> <fps> <folder> [name=value | name@frame=value]...\n";
+            return 2;
+        }
+        if (!start(host)) return 1;
+        const int result =
+            frames(host, width, height, count, fps, argv[6], {argv + 7, argv + argc});
+        host.unload();
+        return result;
+    }
+    std::cerr << "usage: ofx_host describe | language <index> [user|plugin|time] | render <w> <h> <8|16|32> <file> | frames <w> <h> <count> <fps> <folder> [name=value | name@frame=value]...\n";
     return 2;
 }

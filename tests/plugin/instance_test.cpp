@@ -48,8 +48,12 @@ TEST_F(LinkedInstance, HoldsOneHandlePerTableRowAndTheOutputClip) {
         EXPECT_EQ(handle.spec, &spec);
         EXPECT_NE(handle.param, nullptr) << spec.name;
     }
-    EXPECT_EQ(plugin->packageStatus, qlui::translate("Kein Paket geladen.", "en"));
-    EXPECT_EQ(plugin->packageStatus, uiText("Kein Paket geladen."));
+    // The new node loads its package at once: here the example, which the test program's
+    // resources folder does not hold.
+    EXPECT_EQ(plugin->packageStatus.rfind(qlui::translate("Paket nicht ladbar: ", "en"), 0), 0u)
+        << plugin->packageStatus;
+    EXPECT_EQ(plugin->packageStatus.rfind(uiText("Paket nicht ladbar: "), 0), 0u);
+    EXPECT_NE(plugin->packageStatus.find("maps3d/hamburg"), std::string::npos);
     EXPECT_NE(qltest::logText().find("Instanz angelegt"), std::string::npos);
 }
 

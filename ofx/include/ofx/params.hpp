@@ -17,6 +17,9 @@ class Param {
 
     const std::string& getName() const { return name_; }
     OfxParamHandle handle() const { return handle_; }
+    // The host's hidden flag.
+    bool getIsSecret() const;
+    void setIsSecret(bool secret);
 
   protected:
     std::string name_;

@@ -31,6 +31,8 @@ class Quorlam3DPlugin : public OFX::ImageEffect {
         ParamSource(Quorlam3DPlugin* plugin, double time) : plugin(plugin), time(time) {}
 
         double number(const ql3d::params::Spec& spec) override;
+        // The value of the table row of that name; 0 for a name the table does not hold.
+        double number(const char* name);
         ql3d::Colour colour(const ql3d::params::Spec& spec) override;
 
         Quorlam3DPlugin* plugin;
@@ -46,7 +48,20 @@ class Quorlam3DPlugin : public OFX::ImageEffect {
     ~Quorlam3DPlugin() override;
 
     void render(const OFX::RenderArguments& args) override;
+    void getClipPreferences(OFX::ClipPreferencesSetter& preferences) override;
     void changedParam(const OFX::InstanceChangedArgs& args, const std::string& name) override;
+
+    // Loads the chosen package, builds its scene and then the route; statuses follow.
+    void reloadPackage();
+    // Builds the route over the current scene from the stations or the imported route file.
+    void rebuildRoute();
+    // Hides the controls that do not apply at this time.
+    void updateVisibility(double time);
+
+    // Starts the search app (route or place mode) and says in the import status how it went.
+    void startSearchWindow(bool routeMode);
+    // Loads the package or route the search apps' newest receipt names.
+    void loadLatestImport();
 
     // The current value of a text parameter; empty when there is none.
     std::string text(const char* name);
@@ -73,6 +88,6 @@ class Quorlam3DPlugin : public OFX::ImageEffect {
     std::mutex renderMutex;
     std::vector<float> pixels;
 
-  private:
+    // The host's parameter of that name, or null.
     OFX::Param* hostParam(const char* name) const;
 };

@@ -65,6 +65,11 @@ double Quorlam3DPlugin::ParamSource::number(const ql3d::params::Spec& spec) {
     }
 }
 
+double Quorlam3DPlugin::ParamSource::number(const char* name) {
+    const ql3d::params::Spec* spec = ql3d::params::find(name);
+    return spec != nullptr ? number(*spec) : 0.0;
+}
+
 // The host's value between two key frames, replaced by the "camEasing" curve through them.
 double Quorlam3DPlugin::ParamSource::eased(OFX::DoubleParam& param, double value) {
     if (easing == -1) {

@@ -6,7 +6,6 @@
 #include "plugin/ui_text.hpp"
 #include "ql/log.hpp"
 #include "ql3d/params/table.hpp"
-#include "qlui/language_control.hpp"
 #include "whole_number.hpp"
 
 namespace {
@@ -50,6 +49,8 @@ Quorlam3DPlugin::Quorlam3DPlugin(OfxImageEffectHandle handle)
         }
         params[spec.name] = Handle{&spec, param};
     }
+    reloadPackage();
+    updateVisibility(0.0);
 }
 
 Quorlam3DPlugin::~Quorlam3DPlugin() = default;
@@ -57,17 +58,6 @@ Quorlam3DPlugin::~Quorlam3DPlugin() = default;
 OFX::Param* Quorlam3DPlugin::hostParam(const char* name) const {
     auto found = params.find(name);
     return found != params.end() ? found->second.param : nullptr;
-}
-
-void Quorlam3DPlugin::changedParam(const OFX::InstanceChangedArgs& args,
-                                   const std::string& name) {
-    try {
-        if (qlui::handleLanguageChange(*this, args, name, 1)) return;
-    } catch (const std::exception& e) {
-        ql::logWrite("ERROR", "changedParam(%s): Ausnahme gefangen: %s", name.c_str(), e.what());
-    } catch (...) {
-        ql::logWrite("ERROR", "changedParam(%s): unbekannte Ausnahme gefangen", name.c_str());
-    }
 }
 
 std::string Quorlam3DPlugin::text(const char* name) {

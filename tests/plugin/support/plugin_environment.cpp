@@ -23,6 +23,7 @@ class PluginEnvironment : public ::testing::Environment {
             std::filesystem::create_directories(folder);
             setenv(name, folder.c_str(), 1);
         }
+        setenv("MESA_SHADER_CACHE_DIR", (home / "mesa").c_str(), 1);
         setenv("LANGUAGE", "en", 1);
     }
     void TearDown() override { home_.reset(); }

@@ -2,9 +2,12 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <sstream>
 
 #include "ofx/plugin_factory.hpp"
+#include "qltest/temp_dir.hpp"
 
 namespace qltest {
 
@@ -44,6 +47,30 @@ bool startBundle(ofxhost::Host& host, std::string* message) {
 bool startLinked(ofxhost::Host& host, std::string* message) {
     return host.attach(&OfxGetNumberOfPlugins, &OfxGetPlugin, message) &&
            describeAll(host, message);
+}
+
+bool createLinked(ofxhost::Host& host, ofxhost::EffectObject*& effect, Quorlam3DPlugin*& plugin,
+                  std::string* message) {
+    if (!startLinked(host, message)) return false;
+    effect = host.createInstance();
+    plugin = effect != nullptr ? instanceOf(*effect) : nullptr;
+    if (plugin == nullptr) *message = "no instance";
+    return plugin != nullptr;
+}
+
+const RoutePackage& sharedRoutePackage(RouteKind kind) {
+    static const auto folder = std::make_unique<TempDir>("ql-plugin-route");
+    static std::map<RouteKind, RoutePackage> made;
+    auto found = made.find(kind);
+    if (found == made.end()) {
+        RouteOptions options;
+        options.kind = kind;
+        options.basemap.seed = 3;
+        found = made.emplace(kind, generateRoutePackage(folder->path() / routeKindName(kind),
+                                                        options))
+                    .first;
+    }
+    return found->second;
 }
 
 Quorlam3DPlugin* instanceOf(ofxhost::EffectObject& effect) {

@@ -1,0 +1,261 @@
+// The render action through the test host on a small generated package with a route, drawn by
+// the real renderer (llvmpipe without a display).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "ofx/image_effect_suite.h"
+#include "png_file.hpp"
+#include "render/blit.hpp"
+#include "render/subframe_times.hpp"
+#include "support/plugin_hosts.hpp"
+
+namespace {
+
+using ofxhost::EffectObject;
+using ofxhost::HostImage;
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 36;
+
+// One generated route package for the whole suite: making it is the slow part.
+class RenderedInstance : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string message;
+        ASSERT_TRUE(qltest::startLinked(host, &message)) << message;
+    }
+
+    // An instance on the generated package and its route; motion blur only when asked for, as
+    // it multiplies the render time.
+    void create(const ofxhost::ImageLayout& layout, bool motionBlur = false) {
+        host.outputLayout = layout;
+        effect = host.createInstance();
+        ASSERT_NE(effect, nullptr);
+        plugin = qltest::instanceOf(*effect);
+        ASSERT_NE(plugin, nullptr);
+        effect->param("mapSource")->value = {1.0};
+        effect->param("mapFile")->text = (package.basemap.folder / "origin.qld").string();
+        effect->param("routeFile")->text = package.routeFile.string();
+        effect->param("routeProgress")->value = {0.6};
+        effect->param("motionBlur")->value = {motionBlur ? 1.0 : 0.0};
+        plugin->reloadPackage();
+        ASSERT_NE(plugin->scene.load(), nullptr) << plugin->status();
+        ASSERT_NE(plugin->route.load(), nullptr) << plugin->status();
+    }
+
+    const HostImage& renderOnce(const OfxRectI& window) {
+        EXPECT_EQ(host.render(*effect, 0.0, window), kOfxStatOK);
+        EXPECT_FALSE(host.images.empty());
+        return *host.images.back();
+    }
+
+    const qltest::RoutePackage& package = qltest::sharedRoutePackage(qltest::RouteKind::Road);
+    ofxhost::Host host;
+    EffectObject* effect = nullptr;
+    Quorlam3DPlugin* plugin = nullptr;
+};
+
+// The value the plug-in must have written for a float v: copied, or round(clamp(v) x max).
+double expected(float v, const std::string& depth) {
+    if (depth == kOfxBitDepthFloat) return v;
+    const double max = depth == kOfxBitDepthByte ? 255.0 : 65535.0;
+    if (!(v > 0.0f)) return 0.0;
+    return std::round(std::min(static_cast<double>(v), 1.0) * max);
+}
+
+// Compares the window's pixels with the plug-in's float buffer and checks that nothing else
+// changed. Returns the number of pixels with some alpha.
+int checkImage(const HostImage& image, const std::vector<float>& pixels, const OfxRectI& window) {
+    const ofxhost::ImageLayout& layout = image.layout();
+    const bool alphaOnly = layout.components == kOfxImageComponentAlpha;
+    EXPECT_TRUE(image.guardsAndPaddingIntact());
+    int covered = 0;
+    for (int y = layout.bounds.y1; y < layout.bounds.y2; ++y) {
+        for (int x = layout.bounds.x1; x < layout.bounds.x2; ++x) {
+            const bool inWindow = x >= window.x1 && x < window.x2 && y >= window.y1 && y < window.y2;
+            if (!inWindow) {
+                for (std::size_t b = 0; b < image.pixelBytes(); ++b)
+                    if (image.pixel(x, y)[b] != HostImage::kUntouchedByte) {
+                        ADD_FAILURE() << "written outside the window at " << x << "," << y;
+                        return covered;
+                    }
+                continue;
+            }
+            const std::size_t row = static_cast<std::size_t>(layout.bounds.y2 - 1 - y);
+            const std::size_t column = static_cast<std::size_t>(x - layout.bounds.x1);
+            const float* src = pixels.data() + (row * kWidth + column) * 4;
+            if (src[3] > 0.0f) ++covered;
+            for (int c = 0; c < (alphaOnly ? 1 : 4); ++c) {
+                const float v = src[alphaOnly ? 3 : c];
+                if (image.component(x, y, c) != expected(v, layout.depth)) {
+                    ADD_FAILURE() << "pixel " << x << "," << y << " component " << c << ": "
+                                  << image.component(x, y, c) << " for " << v;
+                    return covered;
+                }
+            }
+        }
+    }
+    return covered;
+}
+
+struct LayoutCase {
+    const char* name;
+    const char* depth;
+    const char* components;
+    bool negativeRowBytes;
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
+class RenderLayout : public RenderedInstance, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(RenderLayout, WritesTheRenderedFrameInTheHostsLayout) {
+    const LayoutCase& c = GetParam();
+    create({c.depth, c.components, {0, 0, kWidth, kHeight}, 8, c.negativeRowBytes});
+    const OfxRectI window{0, 0, kWidth, kHeight};
+    const HostImage& image = renderOnce(window);
+    ASSERT_EQ(plugin->pixels.size(), std::size_t{kWidth} * kHeight * 4);
+    EXPECT_TRUE(image.released);
+    // The package fills the picture: the frame is drawn, not cleared.
+    EXPECT_GT(checkImage(image, plugin->pixels, window), kWidth * kHeight / 2);
+    const std::string log = qltest::logText();
+    EXPECT_NE(log.find("render t=0.000 bounds=64x36 win=(0,0..64,36)"), std::string::npos) << log;
+    EXPECT_NE(log.find("qualitaet=Vorschau unterbilder=1"), std::string::npos);
+    EXPECT_NE(log.find(" ok gesamt="), std::string::npos);
+    std::string message;
+    EXPECT_TRUE(ofxhost::writePng(image, std::string("plugin-render-") + c.name + ".png", &message))
+        << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, RenderLayout,
+    ::testing::Values(LayoutCase{"rgba8", kOfxBitDepthByte, kOfxImageComponentRGBA, false},
+                      LayoutCase{"rgba16", kOfxBitDepthShort, kOfxImageComponentRGBA, true},
+                      LayoutCase{"rgba32", kOfxBitDepthFloat, kOfxImageComponentRGBA, false},
+                      LayoutCase{"alpha8", kOfxBitDepthByte, kOfxImageComponentAlpha, true},
+                      LayoutCase{"alpha16", kOfxBitDepthShort, kOfxImageComponentAlpha, false},
+                      LayoutCase{"alpha32", kOfxBitDepthFloat, kOfxImageComponentAlpha, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RenderedInstance, ASmallerWindowWritesOnlyItsPixels) {
+    // With motion blur, as the preview draws it: four sub-frames at most.
+    create({kOfxBitDepthByte, kOfxImageComponentRGBA, {0, 0, kWidth, kHeight}, 4, true}, true);
+    const OfxRectI window{9, 5, 41, 22};
+    const HostImage& image = renderOnce(window);
+    EXPECT_GT(checkImage(image, plugin->pixels, window), 0);
+    const std::string log = qltest::logText();
+    EXPECT_NE(log.find("win=(9,5..41,22)"), std::string::npos);
+    EXPECT_NE(log.find("qualitaet=Vorschau unterbilder=4 "), std::string::npos) << log;
+}
+
+TEST_F(RenderedInstance, WithoutAPackageTheWindowIsCleared) {
+    create({kOfxBitDepthShort, kOfxImageComponentRGBA, {0, 0, 16, 8}, 6, false});
+    effect->param("mapFile")->text = "";
+    plugin->reloadPackage();
+    ASSERT_EQ(plugin->scene.load(), nullptr);
+    const HostImage& image = renderOnce({2, 1, 10, 6});
+    EXPECT_TRUE(image.guardsAndPaddingIntact());
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool inWindow = x >= 2 && x < 10 && y >= 1 && y < 6;
+            EXPECT_EQ(image.pixel(x, y)[0], inWindow ? 0 : HostImage::kUntouchedByte);
+        }
+    EXPECT_NE(qltest::logText().find("render t=0.000: kein Paket ("), std::string::npos);
+}
+
+TEST_F(RenderedInstance, AnImageBeyondTheRenderersLimitIsClearedWithoutBuffer) {
+    // 20000 x 1 pixels: one side beyond 16384.
+    create({kOfxBitDepthByte, kOfxImageComponentAlpha, {0, 0, 20000, 1}, 0, false});
+    const HostImage& image = renderOnce({0, 0, 20000, 1});
+    EXPECT_TRUE(plugin->pixels.empty());
+    EXPECT_EQ(image.pixel(19999, 0)[0], 0);
+    EXPECT_NE(qltest::logText().find("render t=0.000: Ungueltige Bildgroesse"), std::string::npos);
+}
+
+// The renderer's start fails for good in a process, so this runs in a child of its own.
+TEST_F(RenderedInstance, WithoutARendererTheWindowIsCleared) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // glvnd finds no EGL driver at all.
+            setenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent/egl.json", 1);
+            unsetenv("__EGL_VENDOR_LIBRARY_DIRS");
+            create({kOfxBitDepthFloat, kOfxImageComponentRGBA, {0, 0, 8, 4}, 0, false});
+            const HostImage& image = renderOnce({0, 0, 8, 4});
+            bool cleared = image.guardsAndPaddingIntact();
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 8; ++x)
+                    for (std::size_t b = 0; b < image.pixelBytes(); ++b)
+                        cleared = cleared && image.pixel(x, y)[b] == 0;
+            const bool logged =
+                qltest::logText().find("render: Metal nicht verfuegbar: ") != std::string::npos;
+            std::exit(cleared && logged ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(RenderedInstance, OutputIsDeclaredPremultiplied) {
+    create({kOfxBitDepthByte, kOfxImageComponentRGBA, {0, 0, 8, 4}, 0, false});
+    ofxhost::PropertyStore out;
+    ASSERT_EQ(host.action(kOfxImageEffectActionGetClipPreferences, effect->handle(), nullptr, &out),
+              kOfxStatOK);
+    EXPECT_EQ(out.string(kOfxImageEffectPropPreMultiplication), kOfxImagePreMultiplied);
+}
+
+struct ComponentCase {
+    float v;
+    unsigned expected8;
+    unsigned expected16;
+};
+
+void PrintTo(const ComponentCase& c, std::ostream* os) { *os << c.v; }
+
+class Component : public ::testing::TestWithParam<ComponentCase> {};
+
+TEST_P(Component, ClampsScalesAndRoundsHalvesUp) {
+    const ComponentCase& c = GetParam();
+    EXPECT_EQ((toComponent<unsigned char, 255>(c.v)), c.expected8);
+    EXPECT_EQ((toComponent<unsigned short, 65535>(c.v)), c.expected16);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, Component,
+                         ::testing::Values(ComponentCase{0.5f, 128, 32768},
+                                           ComponentCase{1.2f, 255, 65535},
+                                           ComponentCase{-0.1f, 0, 0},
+                                           ComponentCase{std::numeric_limits<float>::quiet_NaN(), 0, 0},
+                                           ComponentCase{std::numeric_limits<float>::infinity(), 255, 65535},
+                                           ComponentCase{0.25f, 64, 16384}));
+
+struct SubframeCase {
+    double t;
+    double s;
+    int m;
+    std::vector<double> expected;
+};
+
+void PrintTo(const SubframeCase& c, std::ostream* os) { *os << c.m << " over " << c.s; }
+
+class SubframeTimes : public ::testing::TestWithParam<SubframeCase> {};
+
+TEST_P(SubframeTimes, SpreadEvenlyAroundTheRenderTime) {
+    const SubframeCase& c = GetParam();
+    const std::vector<double> times = subframeTimes(c.t, c.s, c.m);
+    ASSERT_EQ(times.size(), c.expected.size());
+    for (std::size_t i = 0; i < times.size(); ++i) EXPECT_DOUBLE_EQ(times[i], c.expected[i]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plans, SubframeTimes,
+    ::testing::Values(SubframeCase{10.0, 0.5, 4, {9.8125, 9.9375, 10.0625, 10.1875}},
+                      SubframeCase{3.0, 2.0, 1, {3.0}},
+                      SubframeCase{0.0, 1.0, 2, {-0.25, 0.25}}));
+
+}  // namespace

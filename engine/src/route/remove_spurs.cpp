@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <iterator>
+#include <limits>
 #include <numbers>
 #include <utility>
 
 namespace ql3d {
 
 namespace {
+
+constexpr size_t kNone = std::numeric_limits<size_t>::max();
 
 double distance(const P2& a, const P2& b) {
     return std::hypot(b.x - a.x, b.y - a.y);
@@ -19,187 +21,119 @@ bool samePoint(const P2& a, const P2& b) {
     return distance(a, b) < 1e-6;
 }
 
-// Whether the line q -> t -> next turns sharply at t next to a short leg.
-bool isSpikeTip(const P2& q, const P2& t, const P2& next, double maxLeg, double minCosine) {
-    const double ux = t.x - q.x;
-    const double uy = t.y - q.y;
-    const double wx = next.x - t.x;
-    const double wy = next.y - t.y;
+// Whether p goes: it repeats q, the last point kept before it, or the line q -> p -> next
+// turns more sharply than allowed next to a short leg.
+bool goes(const P2& q, const P2& p, const P2& next, double maxLeg, double minCosine) {
+    const double ux = p.x - q.x;
+    const double uy = p.y - q.y;
+    const double wx = next.x - p.x;
+    const double wy = next.y - p.y;
     const double u = std::hypot(ux, uy);
     const double w = std::hypot(wx, wy);
+    if (u < 1e-6) return true;
     if (!(w > 1e-6) || !(std::min(u, w) < maxLeg)) return false;
     return (ux * wx + uy * wy) / (u * w) < minCosine;
 }
 
+// The passes of the rule over a linked list of the points. A pass tests each inner point
+// against the last point kept before it and the point after it as the previous pass left it;
+// removing a point at once and walking forward gives exactly that. A point whose neighbours
+// did not change since it was kept would be kept again, so a pass only visits the points
+// next to a removal, and a spike cut back one node per pass costs its own length, not the
+// route's. Returns which points were removed.
+std::vector<char> removedByPasses(const std::vector<P2>& p, double maxLeg, double minCosine) {
+    const size_t n = p.size();
+    std::vector<size_t> prev(n);
+    std::vector<size_t> next(n);
+    for (size_t i = 0; i < n; ++i) {
+        prev[i] = i == 0 ? kNone : i - 1;
+        next[i] = i + 1 == n ? kNone : i + 1;
+    }
+    std::vector<char> removed(n, 0);
+    size_t remaining = n;
+
+    std::vector<size_t> visit;
+    visit.reserve(n);
+    for (size_t i = 1; i + 1 < n; ++i) visit.push_back(i);
+    std::vector<size_t> visitNext;
+    bool removedAny = true;
+    while (removedAny && remaining >= 3) {
+        removedAny = false;
+        std::sort(visit.begin(), visit.end());
+        visitNext.clear();
+        size_t k = 0;
+        size_t done = 0;       // the last point tested in this pass
+        size_t follow = kNone;  // the point after one just removed: tested next, in this pass
+        for (;;) {
+            size_t i = follow;
+            follow = kNone;
+            if (i == kNone) {
+                while (k < visit.size() && (visit[k] <= done || removed[visit[k]])) ++k;
+                if (k == visit.size()) break;
+                i = visit[k++];
+            }
+            if (i == 0 || i + 1 == n) continue;  // the ends always stay
+            done = i;
+            if (!goes(p[prev[i]], p[i], p[next[i]], maxLeg, minCosine)) continue;
+            removed[i] = 1;
+            --remaining;
+            removedAny = true;
+            next[prev[i]] = next[i];
+            prev[next[i]] = prev[i];
+            visitNext.push_back(prev[i]);  // its neighbour after changed: tested next pass
+            follow = next[i];              // its neighbour before changed: tested in this pass
+        }
+        std::swap(visit, visitNext);
+    }
+    return removed;
+}
+
 }  // namespace
 
-// One pass with a stack of kept points. The top is tested as a spike tip when the point after
-// it arrives, as a pass of the rule tests it. Removing a tip gives the point below it a new
-// neighbour, and that point is tested again only once the new neighbour is known to stay: when
-// the arrival after it leaves it in place, or when it is the last point. A spike that retraces
-// several road nodes is thus cut back one node per arrival (a cascade), and a corner is not
-// judged by a neighbour that the arrival after it cuts. A cascade is measured by how much
-// shorter it makes the line, which is twice the depth of an out-and-back excursion; a tip is
-// charged with its own leg below and the line above it as it ran before the cascade, so spikes cut
-// at the same node by an earlier cascade do not count. When that passes 2 * maxLeg the cascade is
-// undone and its points are protected from later cuts. Every point is kept, removed or restored at
-// most once more, so the work stays linear apart from sorting what a refused cascade puts back.
+// The rule's passes decide what goes. Then each stretch they removed between two kept points
+// is looked at again, split where it comes back to the point before it, so that several spikes
+// at one node are each charged with their own length. A piece that shortens the line by more
+// than an out-and-back of maxLeg is put back whole: it is no spike but an excursion the route
+// means, such as a station at the end of a dead end.
 void removeSpurs(std::vector<P2>* points, double maxLeg, double angleDegrees) {
     if (points == nullptr || points->size() < 3) return;
     const std::vector<P2>& p = *points;
     const size_t n = p.size();
     const double minCosine = std::cos(angleDegrees * std::numbers::pi / 180.0);
     const double budget = 2.0 * maxLeg;
-
-    std::vector<size_t> kept{0};
-    kept.reserve(n);
-    // Per kept point, the line's length from the one below it, as the line ran before the
-    // cascades that cut anything between them.
-    std::vector<double> gap{0.0};
-    gap.reserve(n);
-    size_t protectedCount = 1;  // kept[0 .. protectedCount) are never removed
-    // The running cascade: every point it removed or passed over as a repeat, the last point
-    // it saw, and the line's length from the top to that point before anything was cut.
-    std::vector<size_t> cascade;
-    size_t lastSeen = 0;
-    double topTail = 0.0;
-    bool topWaits = false;  // the top's neighbour above changed; the next arrival is not tested
-    bool pending = false;   // kept[size - 2] waits to be tested against the top
-
-    auto keep = [&](size_t i, double fromBelow) {
-        kept.push_back(i);
-        gap.push_back(fromBelow);
-    };
-    auto drop = [&](size_t at) {
-        cascade.push_back(kept[at]);
-        if (at + 1 < kept.size()) gap[at + 1] += gap[at];
-        kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(at));
-        gap.erase(gap.begin() + static_cast<std::ptrdiff_t>(at));
-    };
-    auto endCascade = [&] {
-        cascade.clear();
-        lastSeen = kept.back();
-        topTail = 0.0;
-        topWaits = false;
-        pending = false;
-    };
-    // Too long for a spike: puts back everything after `stays` that the cascade took, in line
-    // order, and protects the whole kept line.
-    auto refuse = [&](size_t stays) {
-        std::vector<size_t> back;
-        for (size_t k : cascade) {
-            if (k > stays) back.push_back(k);
-        }
-        while (kept.back() != stays) {
-            back.push_back(kept.back());
-            kept.pop_back();
-            gap.pop_back();
-        }
-        std::sort(back.begin(), back.end());
-        for (size_t k : back) {
-            if (!samePoint(p[k], p[kept.back()])) keep(k, distance(p[kept.back()], p[k]));
-        }
-        protectedCount = kept.size();
-        endCascade();
-    };
-    // The top's neighbour above changed and p[i], fromTop away along the line as it ran,
-    // follows it now: dropped when it repeats the top, else kept, the top's test waiting for
-    // the next arrival to show that p[i] stays.
-    auto follow = [&](size_t i, double fromTop) {
-        if (samePoint(p[i], p[kept.back()])) {
-            topTail = fromTop;
-            lastSeen = i;
-            cascade.push_back(i);
-            topWaits = true;
-            return;
-        }
-        keep(i, fromTop);
-        pending = true;
-        topWaits = false;
-        topTail = 0.0;
-        lastSeen = i;
-    };
-
-    for (size_t i = 1; i < n; ++i) {
-        const bool last = i + 1 == n;
-        if (!last && samePoint(p[i], p[kept.back()])) {
-            if (!cascade.empty()) {
-                topTail += distance(p[lastSeen], p[i]);
-                lastSeen = i;
-                cascade.push_back(i);
-            }
-            continue;
-        }
-        // The line's length from the top to p[i] before the cascade cut anything.
-        double fromTop = topTail + distance(p[lastSeen], p[i]);
-        if (topWaits && !last) {
-            follow(i, fromTop);
-            continue;
-        }
-        topWaits = false;
-
-        bool done = false;  // p[i] was dropped or kept already
-        for (;;) {
-            // The top, tested against its neighbours as a pass of the rule tests it.
-            if (kept.size() > protectedCount) {
-                const size_t tip = kept.back();
-                const size_t before = kept[kept.size() - 2];
-                if (isSpikeTip(p[before], p[tip], p[i], maxLeg, minCosine)) {
-                    if (!(distance(p[before], p[tip]) + fromTop - distance(p[before], p[i]) <=
-                          budget)) {
-                        refuse(tip);
-                        done = !last && samePoint(p[i], p[kept.back()]);
-                        break;
-                    }
-                    fromTop += gap.back();
-                    drop(kept.size() - 1);
-                    pending = false;
-                    if (last) continue;  // the last point stays: the new top is tested at once
-                    follow(i, fromTop);
-                    done = true;
-                    break;
-                }
-            }
-            if (!pending) break;
-            // The top stays for now, so the point below it that waits for it is tested. When it
-            // goes, the top has a new neighbour below and is tested again first, and the point
-            // below it waits in turn.
-            if (kept.size() <= protectedCount + 1) {
-                pending = false;
-                break;
-            }
-            const size_t top = kept.back();
-            const size_t tip = kept[kept.size() - 2];
-            const size_t before = kept[kept.size() - 3];
-            if (!isSpikeTip(p[before], p[tip], p[top], maxLeg, minCosine)) {
-                pending = false;
-                break;
-            }
-            if (!(distance(p[before], p[tip]) + gap.back() - distance(p[before], p[top]) <=
-                  budget)) {
-                refuse(tip);
-                break;
-            }
-            drop(kept.size() - 2);
-            if (samePoint(p[kept.back()], p[kept[kept.size() - 2]])) {
-                // The top now repeats the point below it, so it goes too.
-                fromTop += gap.back();
-                drop(kept.size() - 1);
-                pending = false;
-                if (last) continue;
-                follow(i, fromTop);
-                done = true;
-                break;
-            }
-        }
-        if (done) continue;
-        keep(i, fromTop);
-        endCascade();
-    }
+    const std::vector<char> removed = removedByPasses(p, maxLeg, minCosine);
 
     std::vector<P2> out;
-    out.reserve(kept.size());
-    for (size_t k : kept) out.push_back(p[k]);
+    out.reserve(n);
+    // The points from .. to - 1, without repeats, nor one that repeats the kept point `end`.
+    auto putBack = [&](size_t from, size_t to, size_t end) {
+        for (size_t j = from; j < to; ++j) {
+            if (!samePoint(p[j], out.back()) && !samePoint(p[j], p[end])) out.push_back(p[j]);
+        }
+    };
+    out.push_back(p[0]);
+    size_t anchor = 0;  // the last kept point
+    size_t start = 0;   // where the current piece of a removed stretch begins
+    double along = 0.0;  // the line's length from start
+    for (size_t i = 1; i < n; ++i) {
+        along += distance(p[i - 1], p[i]);
+        if (removed[i] && !samePoint(p[i], p[anchor])) continue;
+        // A piece ends: at a kept point, or where the stretch returns to the anchor.
+        if (i > start + 1 && along - distance(p[start], p[i]) > budget) {
+            if (removed[i]) {
+                putBack(start + 1, i, anchor);
+                out.push_back(p[i]);  // the return to the anchor
+            } else {
+                putBack(start + 1, i, i);
+            }
+        }
+        if (!removed[i]) {
+            out.push_back(p[i]);
+            anchor = i;
+        }
+        start = i;
+        along = 0.0;
+    }
     *points = std::move(out);
 }
 

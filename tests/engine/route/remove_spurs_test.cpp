@@ -87,6 +87,20 @@ TEST(RemoveSpursTest, KeepsACornerWhoseNewNeighbourIsCutNext) {
               (std::vector<P2>{{0, 0}, {-10, 0}, {-13.54, 3.54}}));
 }
 
+TEST(RemoveSpursTest, ADeadEndStaysWhileASpikeAtTheSameNodeIsCut) {
+    // At the node (100, 0): a 12 m spike, then a 50 m dead end noded every 5 m.
+    std::vector<P2> line{{0, 0}, {100, 0}, {100, 12}};
+    std::vector<P2> expected{{0, 0}};
+    std::vector<P2> deadEnd;
+    walk(&deadEnd, {100, 0}, {100, -50}, 5.0);
+    walk(&deadEnd, {100, -50}, {100, 0}, 5.0);
+    line.insert(line.end(), deadEnd.begin(), deadEnd.end());
+    expected.insert(expected.end(), deadEnd.begin(), deadEnd.end());
+    line.insert(line.end(), {{100, 0}, {300, 0}});
+    expected.insert(expected.end(), {{100, 0}, {300, 0}});
+    EXPECT_EQ(cleaned(line), expected);
+}
+
 // The rule itself: passes over the line until one removes nothing.
 std::vector<P2> byTheRule(std::vector<P2> line, double maxLeg, double angleDegrees) {
     const double c = std::cos(angleDegrees * std::numbers::pi / 180.0);
@@ -121,10 +135,8 @@ std::string text(const std::vector<P2>& line) {
     return out;
 }
 
-// Whether every point of `part` appears in `whole`, in the same order. A point repeated in a
-// row counts once: the rule keeps a repeat of the last point that the line has no use for.
-bool isSubsequence(std::vector<P2> part, const std::vector<P2>& whole) {
-    part.erase(std::unique(part.begin(), part.end()), part.end());
+// Whether every point of `part` appears in `whole`, in the same order.
+bool isSubsequence(const std::vector<P2>& part, const std::vector<P2>& whole) {
     size_t k = 0;
     for (const P2& q : whole) {
         if (k < part.size() && part[k] == q) ++k;
@@ -132,40 +144,58 @@ bool isSubsequence(std::vector<P2> part, const std::vector<P2>& whole) {
     return k == part.size();
 }
 
-TEST(RemoveSpursTest, KeepsEveryPointTheRuleKeepsOnRandomLines) {
-    // Random walks of up to five points over a 5 m lattice that often turn back on themselves.
-    // Their length stays below the 60 m an excursion may lose, so no dead end is long enough to
-    // be protected.
-    std::mt19937_64 random(19);
+// A random walk over a 5 m lattice that often turns back on itself, at most `maxLength` long.
+std::vector<P2> randomLine(std::mt19937_64* random, size_t maxPoints, double maxLength) {
     const int dx[8] = {1, 1, 0, -1, -1, -1, 0, 1};
     const int dy[8] = {0, 1, 1, 1, 0, -1, -1, -1};
-    for (int line = 0; line < 20000; ++line) {
-        std::vector<P2> points{{0, 0}};
-        double length = 0.0;
-        const size_t count = 3 + random() % 3;
-        while (points.size() < count) {
-            const int d = static_cast<int>(random() % 8);
-            const double step = 5.0 * static_cast<double>(1 + random() % 3);
-            const P2 next{points.back().x + step * dx[d], points.back().y + step * dy[d]};
-            const double leg = std::hypot(next.x - points.back().x, next.y - points.back().y);
-            if (length + leg > 59.0) break;
+    std::vector<P2> points{{0, 0}};
+    double length = 0.0;
+    const size_t count = 3 + (*random)() % (maxPoints - 2);
+    while (points.size() < count) {
+        const int d = static_cast<int>((*random)() % 8);
+        const double step = 5.0 * static_cast<double>(1 + (*random)() % 3);
+        const P2 next{points.back().x + step * dx[d], points.back().y + step * dy[d]};
+        const double leg = std::hypot(next.x - points.back().x, next.y - points.back().y);
+        if (length + leg > maxLength) break;
+        length += leg;
+        points.push_back(next);
+        // Back to the point before, sometimes: a spike.
+        if ((*random)() % 3 == 0 && points.size() >= 3 && points.size() < count) {
+            const P2 back = points[points.size() - 2];
             length += leg;
-            points.push_back(next);
-            // Back to the point before, sometimes: a spike.
-            if (random() % 3 == 0 && points.size() >= 3 && points.size() < count) {
-                const P2 back = points[points.size() - 2];
-                length += leg;
-                if (length > 59.0) break;
-                points.push_back(back);
-            }
+            if (length > maxLength) break;
+            points.push_back(back);
         }
+    }
+    return points;
+}
+
+TEST(RemoveSpursTest, DoesWhatTheRuleDoesOnLinesTooShortForAnExcursion) {
+    // Shorter than the 60 m an excursion may lose, so nothing is put back.
+    std::mt19937_64 random(19);
+    for (int line = 0; line < 20000; ++line) {
+        const std::vector<P2> points = randomLine(&random, 12, 59.0);
+        if (points.size() < 3) continue;
+        const std::vector<P2> expected = byTheRule(points, 30.0, 120.0);
+        ASSERT_EQ(cleaned(points), expected) << "line " << line << ": " << text(points);
+    }
+}
+
+TEST(RemoveSpursTest, KeepsEveryPointTheRuleKeepsOnRandomLines) {
+    // Long enough for dead ends that are put back whole.
+    std::mt19937_64 random(23);
+    size_t putBack = 0;
+    for (int line = 0; line < 20000; ++line) {
+        const std::vector<P2> points = randomLine(&random, 40, 400.0);
         if (points.size() < 3) continue;
         const std::vector<P2> expected = byTheRule(points, 30.0, 120.0);
         const std::vector<P2> actual = cleaned(points);
         ASSERT_TRUE(isSubsequence(expected, actual))
             << "line " << line << ": " << text(points) << " keeps " << text(actual) << ", the rule "
             << text(expected);
+        if (actual.size() > expected.size()) ++putBack;
     }
+    EXPECT_GT(putBack, 0u);  // the lines do hold excursions that the rule alone would cut
 }
 
 TEST(RemoveSpursTest, RemovesRepeatedPointsButKeepsTheEnds) {

@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <unordered_map>
 
 #include "grid_index.hpp"
+#include "reserve_untouched.hpp"
 #include "ql3d/package3d.hpp"
 #include "ql3d/scene3d.hpp"
 
@@ -97,8 +99,17 @@ void Scene3D::buildChunks() {
     const double maxHalf = package ? std::max(package->halfX, package->halfY) : 0.0;
     const double edge = std::max(2.0 * maxHalf / 24.0, 400.0);
     ChunkSlots slots(maxHalf, edge);
-    std::vector<std::uint32_t> slotOf;
-    std::vector<std::uint32_t> sorted;
+
+    // Scratch for the largest layer, written before it is read: fresh pages, never zero-filled,
+    // on huge pages where the kernel grants them, as the scene's own arrays are.
+    std::size_t most = 0;
+    for (const LayerRange& range : ranges) most = std::max(most, std::size_t{range.count});
+    const auto slotOf = std::make_unique_for_overwrite<std::uint32_t[]>(most / 3);
+    const auto sorted = std::make_unique_for_overwrite<std::uint32_t[]>(most);
+    if (QL3D_RESERVE_UNTOUCHED) {
+        adviseHugePages(slotOf.get(), most / 3 * sizeof(std::uint32_t));
+        adviseHugePages(sorted.get(), most * sizeof(std::uint32_t));
+    }
     for (std::size_t l = 0; l < kLayerCount; ++l) {
         chunks[l].clear();
         const LayerRange range = ranges[l];
@@ -110,7 +121,6 @@ void Scene3D::buildChunks() {
         slots.clear();
         const std::vector<std::uint64_t>& keys = slots.keys;
         const std::vector<std::uint32_t>& sizes = slots.sizes;
-        if (slotOf.size() < triangles) slotOf.resize(triangles);
         for (std::size_t t = 0; t < triangles; ++t) {
             const Vertex& a = vertices[tri[3 * t]];
             const Vertex& b = vertices[tri[3 * t + 1]];
@@ -132,7 +142,6 @@ void Scene3D::buildChunks() {
             next += sizes[s];
         }
 
-        if (sorted.size() < range.count) sorted.resize(std::size_t{range.count});
         std::vector<std::uint32_t> fill = start;
         for (std::size_t t = 0; t < triangles; ++t) {
             const std::size_t to = 3 * std::size_t{fill[slotOf[t]]++};
@@ -140,7 +149,7 @@ void Scene3D::buildChunks() {
             sorted[to + 1] = tri[3 * t + 1];
             sorted[to + 2] = tri[3 * t + 2];
         }
-        std::copy(sorted.begin(), sorted.begin() + 3 * triangles, tri);
+        std::copy(sorted.get(), sorted.get() + 3 * triangles, tri);
 
         const bool withTop = l == layerIndex(Layer::Buildings) || l == layerIndex(Layer::Trees);
         chunks[l].reserve(order.size());

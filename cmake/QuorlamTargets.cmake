@@ -16,6 +16,11 @@ if(QL_SANITIZE)
     -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all
     -fno-omit-frame-pointer)
   target_link_options(ql_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
+  # The instrumentation hides initialisations from GCC's flow analysis (std::regex, std::function
+  # members); the release build keeps the warning.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(ql_options INTERFACE -Wno-maybe-uninitialized)
+  endif()
 endif()
 
 # Fuzz builds instrument every library for libFuzzer; the targets themselves add its main.

@@ -17,7 +17,9 @@ namespace {
 // A component of the pixel on the scale 0..1 (floats as they are).
 float component(const HostImage& image, int x, int y, int c) {
     const std::string& depth = image.layout().depth;
-    const double max = depth == kOfxBitDepthByte ? 255.0 : depth == kOfxBitDepthShort ? 65535.0 : 1.0;
+    const double max = depth == kOfxBitDepthByte    ? 255.0
+                       : depth == kOfxBitDepthShort ? 65535.0
+                                                    : 1.0;
     return static_cast<float>(image.component(x, y, c) / max);
 }
 
@@ -46,22 +48,12 @@ bool writePng(const HostImage& image, const std::string& path, std::string* mess
         if (message) *message = "cannot create " + path;
         return false;
     }
-    std::vector<png_byte> row(static_cast<std::size_t>(width) * 4);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        if (message) *message = "cannot write " + path;
-        return false;
-    }
-    png_init_io(png, file.get());
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
+    // libpng's simplified interface: it reports failures itself, without setjmp in our frame.
+    std::vector<png_byte> pixels(static_cast<std::size_t>(width) *
+                                 static_cast<std::size_t>(height) * 4);
+    png_byte* out = pixels.data();
     for (int y = layout.bounds.y2 - 1; y >= layout.bounds.y1; --y) {  // PNG rows run top first
-        for (int x = layout.bounds.x1; x < layout.bounds.x2; ++x) {
-            png_byte* out = row.data() + static_cast<std::size_t>(x - layout.bounds.x1) * 4;
+        for (int x = layout.bounds.x1; x < layout.bounds.x2; ++x, out += 4) {
             if (alphaOnly) {
                 out[0] = out[1] = out[2] = 255;
                 out[3] = toByte(component(image, x, y, 0));
@@ -72,10 +64,19 @@ bool writePng(const HostImage& image, const std::string& path, std::string* mess
                 out[c] = a > 0.0f ? toByte(component(image, x, y, c) / a) : 0;
             out[3] = toByte(a);
         }
-        png_write_row(png, row.data());
     }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(width);
+    png.height = static_cast<png_uint_32>(height);
+    png.format = PNG_FORMAT_RGBA;
+    const bool written =
+        png_image_write_to_stdio(&png, file.get(), 0, pixels.data(), 0, nullptr) != 0;
+    png_image_free(&png);
+    if (!written || std::fflush(file.get()) != 0) {
+        if (message) *message = "cannot write " + path;
+        return false;
+    }
     return true;
 }
 

@@ -15,8 +15,7 @@ namespace qltest {
 using ql3d::Mat4;
 using ql3d::Vec3;
 
-void aimCamera(ql3d::FrameSettings& frame, const Vec3& eye, const Vec3& target,
-               double fovDegrees) {
+void aimCamera(ql3d::FrameSettings& frame, const Vec3& eye, const Vec3& target, double fovDegrees) {
     frame.eye = eye;
     frame.target = target;
     frame.fov = fovDegrees * std::numbers::pi / 180.0;
@@ -126,37 +125,28 @@ Image renderImage(ql3d::Renderer& renderer, const ql3d::Scene3D& scene,
 
 std::string writePng(const Image& image, const std::string& name) {
     const std::string path = "render-" + name + ".png";
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return {};
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return {};
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
-                 static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_byte> row(static_cast<std::size_t>(image.width) * 4);
+    std::vector<png_byte> pixels(static_cast<std::size_t>(image.width) * image.height * 4);
+    png_byte* out = pixels.data();
     for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
+        for (int x = 0; x < image.width; ++x, out += 4) {
             const auto p = image.at(x, y);
             const float a = std::clamp(p[3], 0.0f, 1.0f);
             for (int c = 0; c < 4; ++c) {
                 const float v = c == 3 ? a : (a > 0.0f ? p[c] / a : 0.0f);
-                row[static_cast<std::size_t>(x) * 4 + c] =
-                    static_cast<png_byte>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+                out[c] = static_cast<png_byte>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
             }
         }
-        png_write_row(png, row.data());
     }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return path;
+    // libpng's simplified interface: it reports failures itself, without setjmp in our frame.
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(image.width);
+    png.height = static_cast<png_uint_32>(image.height);
+    png.format = PNG_FORMAT_RGBA;
+    const bool written =
+        png_image_write_to_file(&png, path.c_str(), 0, pixels.data(), 0, nullptr) != 0;
+    png_image_free(&png);
+    return written ? path : std::string();
 }
 
 std::array<double, 3> neutralTonemap(std::array<double, 3> c) {

@@ -285,7 +285,8 @@ TEST_F(GpuDevice, ComparisonSamplerComparesAgainstTheStoredDepth) {
 }
 
 TEST_F(GpuDevice, MultisampledPassResolvesIntoASingleSampleTexture) {
-    if (!device->supportsTextureSampleCount(4)) GTEST_SKIP() << "no 4-sample support";
+    // OpenGL 4.5 requires at least four samples for colour formats, so every device offers them.
+    ASSERT_TRUE(device->supportsTextureSampleCount(4));
     device->perform([&] {
         auto msaa = texture(gpu::PixelFormat::RGBA16Float, 4, 4, 4);
         auto resolve = texture(gpu::PixelFormat::RGBA16Float, 4, 4);

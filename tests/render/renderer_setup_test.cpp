@@ -120,30 +120,33 @@ TEST_F(RendererSetupFake, ScenePipelinesAreMadeOncePerSampleCountAndRetriedAfter
     EXPECT_EQ(contact.destinationAlphaBlendFactor, gpu::BlendFactor::One);
     EXPECT_EQ(two->route->descriptor().colourAttachment0.destinationAlphaBlendFactor,
               gpu::BlendFactor::OneMinusSourceAlpha);
-    // One surface program per draw kind, with and without the shadow lookup; the base plane
-    // never reads the shadow.
-    const char* const entries[7][2] = {{"surfaceAreaNoShadowFS", "surfaceAreaFS"},
-                                       {"surfaceTerrainNoShadowFS", "surfaceTerrainFS"},
-                                       {"surfaceBaseNoShadowFS", nullptr},
-                                       {"surfaceRoadNoShadowFS", "surfaceRoadFS"},
-                                       {"surfaceBuildingNoShadowFS", "surfaceBuildingFS"},
-                                       {"surfaceWaterNoShadowFS", "surfaceWaterFS"},
-                                       {"surfaceTreeNoShadowFS", "surfaceTreeFS"}};
+    // One surface program per draw kind, its fragment part with and without the shadow lookup;
+    // the base plane never reads the shadow.
+    const char* const entries[7][3] = {
+        {"surfaceAreaVS", "surfaceAreaNoShadowFS", "surfaceAreaFS"},
+        {"surfaceTerrainVS", "surfaceTerrainNoShadowFS", "surfaceTerrainFS"},
+        {"surfaceBaseVS", "surfaceBaseNoShadowFS", nullptr},
+        {"surfaceRoadVS", "surfaceRoadNoShadowFS", "surfaceRoadFS"},
+        {"surfaceBuildingVS", "surfaceBuildingNoShadowFS", "surfaceBuildingFS"},
+        {"surfaceWaterVS", "surfaceWaterNoShadowFS", "surfaceWaterFS"},
+        {"surfaceTreeVS", "surfaceTreeNoShadowFS", "surfaceTreeFS"}};
     for (std::size_t kind = 0; kind < 7; ++kind) {
         for (std::size_t shadowed = 0; shadowed < 2; ++shadowed) {
             SCOPED_TRACE(testing::Message() << "kind " << kind << ", shadowed " << shadowed);
             const auto& state = two->surface[kind][shadowed];
-            if (!entries[kind][shadowed]) {
+            const char* fragment = entries[kind][1 + shadowed];
+            if (!fragment) {
                 EXPECT_EQ(state, nullptr);
                 continue;
             }
             ASSERT_NE(state, nullptr);
-            EXPECT_EQ(state->descriptor().vertexFunction->name(), "surfaceVS");
-            EXPECT_EQ(state->descriptor().fragmentFunction->name(), entries[kind][shadowed]);
+            EXPECT_EQ(state->descriptor().vertexFunction->name(), entries[kind][0]);
+            EXPECT_EQ(state->descriptor().fragmentFunction->name(), fragment);
             EXPECT_FALSE(state->descriptor().colourAttachment0.blendingEnabled);
             EXPECT_EQ(state->descriptor().rasterSampleCount, 2);
         }
     }
+    EXPECT_EQ(two->lambert->descriptor().vertexFunction->name(), "surfaceVS");
     EXPECT_EQ(two->lambert->descriptor().fragmentFunction->name(), "surfaceLambertFS");
 
     // Sky, route, sprite, contact, symbol, 13 surface programs and the Lambert floor.

@@ -160,22 +160,24 @@ Pipelines* Renderer::Impl::pipelinesFor(std::int32_t samples, std::string* messa
         if (!state) lastError = error;
         return state;
     };
-    // Fragment entries by kind, without and with the shadow lookup.
-    static constexpr const char* kSurfaceEntries[kSurfaceKinds][2] = {
-        {"surfaceAreaNoShadowFS", "surfaceAreaFS"},
-        {"surfaceTerrainNoShadowFS", "surfaceTerrainFS"},
-        {"surfaceBaseNoShadowFS", nullptr},
-        {"surfaceRoadNoShadowFS", "surfaceRoadFS"},
-        {"surfaceBuildingNoShadowFS", "surfaceBuildingFS"},
-        {"surfaceWaterNoShadowFS", "surfaceWaterFS"},
-        {"surfaceTreeNoShadowFS", "surfaceTreeFS"}};
+    // Entries by kind: the vertex program, the fragment programs without and with the shadow
+    // lookup.
+    static constexpr const char* kSurfaceEntries[kSurfaceKinds][3] = {
+        {"surfaceAreaVS", "surfaceAreaNoShadowFS", "surfaceAreaFS"},
+        {"surfaceTerrainVS", "surfaceTerrainNoShadowFS", "surfaceTerrainFS"},
+        {"surfaceBaseVS", "surfaceBaseNoShadowFS", nullptr},
+        {"surfaceRoadVS", "surfaceRoadNoShadowFS", "surfaceRoadFS"},
+        {"surfaceBuildingVS", "surfaceBuildingNoShadowFS", "surfaceBuildingFS"},
+        {"surfaceWaterVS", "surfaceWaterNoShadowFS", "surfaceWaterFS"},
+        {"surfaceTreeVS", "surfaceTreeNoShadowFS", "surfaceTreeFS"}};
     Pipelines p;
     bool surfaces = true;
     for (std::size_t kind = 0; kind < kSurfaceKinds; ++kind)
         for (std::size_t shadowed = 0; shadowed < 2; ++shadowed) {
-            if (!kSurfaceEntries[kind][shadowed]) continue;
+            const char* fragment = kSurfaceEntries[kind][1 + shadowed];
+            if (!fragment) continue;
             p.surface[kind][shadowed] =
-                build("surfaceVS", kSurfaceEntries[kind][shadowed], false, false, true);
+                build(kSurfaceEntries[kind][0], fragment, false, false, true);
             surfaces = surfaces && p.surface[kind][shadowed];
         }
     p.lambert = build("surfaceVS", "surfaceLambertFS", false, false, true);

@@ -139,44 +139,32 @@ vec3 srgbEncode(vec3 c) { return vec3(srgbChannel(c.r), srgbChannel(c.g), srgbCh
 // ---------------------------------------------------------------------------------------------
 // Scene vertices: position, normal, u, v of the 32-byte vertex.
 
-#if defined(VERTEX_surfaceVS) || defined(VERTEX_shadowVS) || defined(VERTEX_routeVS) || \
-    defined(VERTEX_symbolVS)
-layout(location = 0) in vec3 inPosition;
-layout(location = 1) in vec3 inNormal;
-layout(location = 2) in vec2 inUV;
+// Surface programs: per draw kind one vertex entry and two fragment entries, with and without
+// the sun-shadow lookup. The kind and the shadow switch are constants in each, so a draw runs
+// no code for other kinds and, where its result is thrown away (shadows off, the base plane),
+// no shadow filter. surfaceVS, which reads the kind from the draw block, serves the contact
+// shadows and the benchmark's floor.
+#ifdef VERTEX_surfaceAreaVS
+#define SURFACE_KIND 0
 #endif
-
-#if defined(VERTEX_surfaceVS) || defined(VERTEX_shadowVS)
-// Places a scene vertex: exaggerated terrain, widened roads, scaled buildings, lifted layers.
-vec3 placeVertex(out vec3 n, out float hag) {
-    float e = F.params.x;
-    vec3 p = vec3(inPosition.xy, inPosition.z * e);
-    n = inNormal;
-    hag = 0.0;
-    int kind = drawKind(D.params.y);
-    float u = inUV.x;
-    if (kind == 3) {
-        float w = length(p - F.eye.xyz) * F.eye.w;
-        float halfWidth = max(abs(u) * F.params.z, D.params.w * w) + D.params.z * w;
-        p.xy += inNormal.xy * sign(u) * halfWidth;
-        n = vec3(0.0, 0.0, 1.0);
-    } else if (kind == 4) {
-        hag = u * F.params.y;
-        p.z += hag;
-    } else if (kind == 6) {
-        hag = u;
-        p.z += hag;
-    } else if (kind != 2) {
-        n = safeNormalize(vec3(n.x * e, n.y * e, n.z), vec3(0.0, 0.0, 1.0));
-    }
-    p.z += D.params.x;
-    return p;
-}
+#ifdef VERTEX_surfaceTerrainVS
+#define SURFACE_KIND 1
 #endif
-
-// Surface programs: one entry per draw kind, with and without the sun-shadow lookup. The kind
-// and the shadow switch are constants in each, so a draw runs no code for other kinds and,
-// where its result is thrown away (shadows off, the base plane), no shadow filter.
+#ifdef VERTEX_surfaceBaseVS
+#define SURFACE_KIND 2
+#endif
+#ifdef VERTEX_surfaceRoadVS
+#define SURFACE_KIND 3
+#endif
+#ifdef VERTEX_surfaceBuildingVS
+#define SURFACE_KIND 4
+#endif
+#ifdef VERTEX_surfaceWaterVS
+#define SURFACE_KIND 5
+#endif
+#ifdef VERTEX_surfaceTreeVS
+#define SURFACE_KIND 6
+#endif
 #ifdef FRAGMENT_surfaceAreaFS
 #define SURFACE_KIND 0
 #define SURFACE_SHADOWS
@@ -223,18 +211,65 @@ vec3 placeVertex(out vec3 n, out float hag) {
 #define SURFACE_KIND 6
 #endif
 
-#if defined(SURFACE_KIND) || defined(FRAGMENT_contactFS) || defined(FRAGMENT_surfaceLambertFS)
+#ifdef VERTEX_surfaceVS
+#define SURFACE_VERTEX
+#endif
+#if defined(VERTEX) && defined(SURFACE_KIND)
+#define SURFACE_VERTEX
+#endif
+
+#if defined(SURFACE_VERTEX) || defined(VERTEX_shadowVS) || defined(VERTEX_routeVS) || \
+    defined(VERTEX_symbolVS)
+layout(location = 0) in vec3 inPosition;
+layout(location = 1) in vec3 inNormal;
+layout(location = 2) in vec2 inUV;
+#endif
+
+#if defined(SURFACE_VERTEX) || defined(VERTEX_shadowVS)
+// Places a scene vertex: exaggerated terrain, widened roads, scaled buildings, lifted layers.
+vec3 placeVertex(out vec3 n, out float hag) {
+    float e = F.params.x;
+    vec3 p = vec3(inPosition.xy, inPosition.z * e);
+    n = inNormal;
+    hag = 0.0;
+#ifdef SURFACE_KIND
+    const int kind = SURFACE_KIND;
+#else
+    int kind = drawKind(D.params.y);
+#endif
+    float u = inUV.x;
+    if (kind == 3) {
+        float w = length(p - F.eye.xyz) * F.eye.w;
+        float halfWidth = max(abs(u) * F.params.z, D.params.w * w) + D.params.z * w;
+        p.xy += inNormal.xy * sign(u) * halfWidth;
+        n = vec3(0.0, 0.0, 1.0);
+    } else if (kind == 4) {
+        hag = u * F.params.y;
+        p.z += hag;
+    } else if (kind == 6) {
+        hag = u;
+        p.z += hag;
+    } else if (kind != 2) {
+        n = safeNormalize(vec3(n.x * e, n.y * e, n.z), vec3(0.0, 0.0, 1.0));
+    }
+    p.z += D.params.x;
+    return p;
+}
+#endif
+
+#if (defined(FRAGMENT) && defined(SURFACE_KIND)) || defined(FRAGMENT_contactFS) || \
+    defined(FRAGMENT_surfaceLambertFS)
 #define SURFACE_FRAGMENT
 #endif
 
-#if defined(VERTEX_surfaceVS) || defined(SURFACE_FRAGMENT)
+#if defined(SURFACE_VERTEX) || defined(SURFACE_FRAGMENT)
 layout(location = 0) VARYING vec3 vWorld;
 layout(location = 1) VARYING vec3 vNormal;
 layout(location = 2) VARYING float vHag;
 layout(location = 3) VARYING float vV;
 #endif
 
-#ifdef VERTEX_surfaceVS
+#ifdef SURFACE_VERTEX
 void main() {
     vec3 n;
     float hag;
@@ -303,7 +338,7 @@ vec2 fogAndEdge(vec3 world, int kind) {
 }
 #endif
 
-#ifdef SURFACE_KIND
+#if defined(FRAGMENT) && defined(SURFACE_KIND)
 layout(location = 0) out vec4 outColour;
 void main() {
     const int kind = SURFACE_KIND;

@@ -2,7 +2,8 @@
 // preview frame (motion blur on: 4 sub-frames) and the default final frame (8 sub-frames), at
 // 1280 x 720, 1920 x 1080 and 3840 x 2160, on the generated town with its road route and on
 // the Hamburg example with its route; preview frames also with shadows off. Medians over the
-// runs, in milliseconds, the whole render and each pass (GPU time, summed over sub-frames).
+// runs, in milliseconds: the whole render (wall and CPU time) and each pass (GPU time, summed
+// over sub-frames).
 //
 // The floor is the same renderer with the same culled geometry, passes, targets and sample
 // count, its surface shading replaced by Lambert light and fog (the renderer's lambertFloor,
@@ -27,6 +28,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "ql3d/frame/resolve_frame.hpp"
 #include "ql3d/labels/label_render.hpp"
@@ -53,13 +56,24 @@ struct Subject {
 };
 
 // One render's times: wall time of the whole render, then the GPU passes and the read-back.
+// cpu: the process's CPU time during the render (all driver threads); less disturbed than the
+// wall time when other programs share the machine.
 struct Times {
-    double total = 0, shadow = 0, main = 0, accum = 0, labels = 0, final = 0, readback = 0;
+    double total = 0, cpu = 0, shadow = 0, main = 0, accum = 0, labels = 0, final = 0,
+           readback = 0;
 };
 
-constexpr double Times::*kFields[] = {&Times::total, &Times::main,  &Times::shadow,
-                                      &Times::accum, &Times::labels, &Times::final,
-                                      &Times::readback};
+constexpr double Times::*kFields[] = {&Times::total,  &Times::cpu,    &Times::main,
+                                      &Times::shadow, &Times::accum,  &Times::labels,
+                                      &Times::final,  &Times::readback};
+
+// User and system CPU time of the process so far, milliseconds.
+double cpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 double median(std::vector<double> v) {
     if (v.empty()) return 0.0;
@@ -100,6 +114,7 @@ bool renderOnce(ql3d::Renderer& renderer, const Subject& s,
     auto& impl = renderer.impl();
     ql3d::RenderTimings t;
     std::string err;
+    const double cpuStart = cpuMs();
     const auto start = Clock::now();
     if (!renderer.render(*s.scene, s.route.get(), frames, out.data(),
                          static_cast<unsigned>(frames.front().width * 4), &t, &err)) {
@@ -107,6 +122,7 @@ bool renderOnce(ql3d::Renderer& renderer, const Subject& s,
         return false;
     }
     times->total = msSince(start);
+    times->cpu = cpuMs() - cpuStart;
     times->shadow = impl.passTimes.shadow;
     times->main = impl.passTimes.main;
     times->accum = impl.passTimes.accumulation;
@@ -185,11 +201,11 @@ int main(int argc, char** argv) {
         std::printf("%-8s %llu triangles%s\n", s.name.c_str(),
                     static_cast<unsigned long long>(s.scene->indices.size() / 3),
                     s.route ? ", with route" : ", no route");
-    std::printf("\n%-8s %-9s %-8s %3s | %8s %8s %7s %6s %6s %6s %6s | %8s %8s | %6s %6s %6s %6s "
-                "%6s %6s\n",
-                "scene", "size", "frame", "sub", "total", "main", "shadow", "accum", "labels",
-                "final", "read", "floor", "fl.main", "ratio", "main", "shadow", "accum", "labels",
-                "final");
+    std::printf("\n%-8s %-9s %-8s %3s | %8s %8s %8s %7s %6s %6s %6s %6s | %8s %8s %8s | %6s %6s "
+                "%6s %6s %6s %6s %6s\n",
+                "scene", "size", "frame", "sub", "total", "cpu", "main", "shadow", "accum",
+                "labels", "final", "read", "floor", "fl.cpu", "fl.main", "ratio", "cpu", "main",
+                "shadow", "accum", "labels", "final");
 
     const std::pair<int, int> sizes[] = {{1280, 720}, {1920, 1080}, {3840, 2160}};
     const char* sizeWords[] = {"720", "1080", "2160"};
@@ -229,11 +245,12 @@ int main(int argc, char** argv) {
                 impl.lambertFloor = false;
                 const Times f = medianOf(frameRuns);
                 const Times b = medianOf(floorRuns);
-                std::printf("%-8s %4dx%-4d %-8s %3zu | %8.1f %8.1f %7.1f %6.1f %6.1f %6.1f %6.1f | "
-                            "%8.1f %8.1f | %6.2f %6.2f %6.2f %6.2f %6.2f %6.2f\n",
-                            s.name.c_str(), w, h, row.name, frames.size(), f.total, f.main,
-                            f.shadow, f.accum, f.labels, f.final, f.readback, b.total, b.main,
-                            ratio(f.total, b.total), ratio(f.main, b.main),
+                std::printf("%-8s %4dx%-4d %-8s %3zu | %8.1f %8.1f %8.1f %7.1f %6.1f %6.1f %6.1f "
+                            "%6.1f | %8.1f %8.1f %8.1f | %6.2f %6.2f %6.2f %6.2f %6.2f %6.2f %6.2f\n",
+                            s.name.c_str(), w, h, row.name, frames.size(), f.total, f.cpu, f.main,
+                            f.shadow, f.accum, f.labels, f.final, f.readback, b.total, b.cpu,
+                            b.main, ratio(f.total, b.total), ratio(f.cpu, b.cpu),
+                            ratio(f.main, b.main),
                             ratio(f.shadow, b.shadow), ratio(f.accum, b.accum),
                             ratio(f.labels, b.labels), ratio(f.final, b.final));
                 std::fflush(stdout);

@@ -4,19 +4,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "ql3d/frame/resolve_frame.hpp"
 #include "ql3d/labels/label_render.hpp"
-#include "ql3d/package3d.hpp"
 #include "ql3d/renderer.hpp"
-#include "ql3d/route/route_builder.hpp"
 #include "ql3d/user_params.hpp"
 #include "render_fixture.hpp"
-#include "qltest/synthetic_package.hpp"
-#include "qltest/temp_dir.hpp"
 
 // The renderer may be made faster, never different: the generated town, rendered with every
 // look, with shadows on and off, in preview and final quality and with sub-frames, gives
@@ -79,31 +74,21 @@ class RenderIdentity : public testing::TestWithParam<IdentityCase> {
   protected:
     static void SetUpTestSuite() {
         ql3d::setLabelFontDirectory(QL_LABEL_FONT_DIR);
-        dir_ = std::make_unique<qltest::TempDir>("ql-render-identity");
-        const qltest::RoutePackage trip = qltest::generateRoutePackage(dir_->path() / "trip");
-        auto package = std::make_shared<ql3d::Package3D>();
-        std::string err;
-        if (!package->load(trip.basemap.folder.string(), &err)) return;
-        scene_ = ql3d::Scene3D::build(package, &err);
-        if (scene_) route_ = ql3d::loadImportedRoute(*scene_, trip.routeFile.string(), &err);
+        town_ = qltest::generatedTown("ql-render-identity", &townMessage_);
     }
-    static void TearDownTestSuite() {
-        route_.reset();
-        scene_.reset();
-        dir_.reset();
-    }
+    static void TearDownTestSuite() { town_ = {}; }
 
-    static std::unique_ptr<qltest::TempDir> dir_;
-    static std::shared_ptr<const ql3d::Scene3D> scene_;
-    static std::shared_ptr<const ql3d::RouteData> route_;
+    static qltest::GeneratedTown town_;
+    static std::string townMessage_;
 };
 
-std::unique_ptr<qltest::TempDir> RenderIdentity::dir_;
-std::shared_ptr<const ql3d::Scene3D> RenderIdentity::scene_;
-std::shared_ptr<const ql3d::RouteData> RenderIdentity::route_;
+qltest::GeneratedTown RenderIdentity::town_;
+std::string RenderIdentity::townMessage_;
 
 TEST_P(RenderIdentity, TownGivesTheRecordedPixels) {
-    ASSERT_TRUE(scene_ && route_) << "the generated town did not load";
+    ASSERT_TRUE(town_.scene && town_.route) << "the generated town did not load: " << townMessage_;
+    const ql3d::Scene3D& scene = *town_.scene;
+    const ql3d::RouteData* route = town_.route.get();
     std::string message;
     ql3d::Renderer* renderer = ql3d::Renderer::shared(&message);
     ASSERT_NE(renderer, nullptr) << message;
@@ -122,10 +107,10 @@ TEST_P(RenderIdentity, TownGivesTheRecordedPixels) {
         p.routeDot = false;
         p.routePin = false;
         p.routeProgress = 0.6 + 0.004 * (i - 0.5 * (c.subframes - 1));
-        frames.push_back(ql3d::resolveFrame(p, *scene_, route_.get(), 320, 180));
+        frames.push_back(ql3d::resolveFrame(p, scene, route, 320, 180));
     }
     ql3d::RenderTimings t;
-    const qltest::Image image = qltest::renderImage(*renderer, *scene_, route_.get(), frames,
+    const qltest::Image image = qltest::renderImage(*renderer, scene, route, frames,
                                                     std::string("identity-") + c.name, &t,
                                                     &message);
     ASSERT_FALSE(image.pixels.empty()) << message;

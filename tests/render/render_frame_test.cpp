@@ -25,10 +25,7 @@ constexpr int kHeight = 90;
 constexpr double kTolerance = 0.012;
 
 ql3d::Renderer& renderer() {
-    std::string message;
-    ql3d::Renderer* r = ql3d::Renderer::shared(&message);
-    if (!r) throw std::runtime_error(message);
-    return *r;
+    return qltest::sharedRenderer();
 }
 
 Image render(const ql3d::Scene3D& scene, const ql3d::RouteData* route,

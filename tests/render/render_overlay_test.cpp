@@ -30,17 +30,11 @@ constexpr int kHeight = 432;  // 0.4 of 1080 lines
 constexpr double kScale = kHeight / 1080.0;
 constexpr double kTolerance = 0.012;
 
-ql3d::Renderer& renderer() {
-    std::string message;
-    ql3d::Renderer* r = ql3d::Renderer::shared(&message);
-    if (!r) throw std::runtime_error(message);
-    return *r;
-}
-
 Image render(const ql3d::Scene3D& scene, const ql3d::RouteData* route, const FrameSettings& f,
              const std::string& name) {
     std::string message;
-    Image image = qltest::renderImage(renderer(), scene, route, {f}, name, nullptr, &message);
+    Image image =
+        qltest::renderImage(qltest::sharedRenderer(), scene, route, {f}, name, nullptr, &message);
     if (image.pixels.empty()) throw std::runtime_error(message);
     return image;
 }
@@ -124,7 +118,8 @@ RouteFragment routeFragment(const FrameSettings& f, double a, double aa, bool vi
     RouteFragment out;
     for (int i = 0; i < 3; ++i) {
         const double c = rgbOf(f.routeColour)[i] * f.routeGlow;
-        out.colour[i] = casing ? rgbOf(f.casingColour)[i] + (c - rgbOf(f.casingColour)[i]) * core : c;
+        out.colour[i] =
+            casing ? rgbOf(f.casingColour)[i] + (c - rgbOf(f.casingColour)[i]) * core : c;
     }
     out.alpha = (casing ? outer : core) * (visiblePart ? 1.0 : 0.4);
     return out;
@@ -237,8 +232,8 @@ TEST(RenderOverlay, HeadDotHaloBeamAndShadow) {
     struct Sample {
         double ahead, aside;  // in radii, along and across the direction of travel
     };
-    const Sample samples[] = {{2.0, 0.0}, {1.5, 0.0}, {0.0, 1.45}, {0.0, -1.45}, {-1.3, 0.0},
-                              {-1.35, 0.6}, {0.0, 2.6},  {2.0, 0.9}};
+    const Sample samples[] = {{2.0, 0.0},  {1.5, 0.0},   {0.0, 1.45}, {0.0, -1.45},
+                              {-1.3, 0.0}, {-1.35, 0.6}, {0.0, 2.6},  {2.0, 0.9}};
     for (const auto& [dx, dy] : {std::pair{0.0, 1.0}, std::pair{1.0, 0.0}}) {
         FrameSettings f = fromAbove(kWidth, 400.0);
         f.routeDot = true;
@@ -248,7 +243,8 @@ TEST(RenderOverlay, HeadDotHaloBeamAndShadow) {
         f.headColour = {static_cast<float>(colour[0]), static_cast<float>(colour[1]),
                         static_cast<float>(colour[2]), 1.0f};
         f.headScreenDir = {dx, dy};
-        const Image image = render(*scene, nullptr, f, dx > 0.5 ? "head-dot-east" : "head-dot-north");
+        const Image image =
+            render(*scene, nullptr, f, dx > 0.5 ? "head-dot-east" : "head-dot-north");
         double ax = 0.0, ay = 0.0;
         ASSERT_TRUE(qltest::projectToPixel(f, f.headPosition, &ax, &ay));
         for (const Sample& s : samples) {
@@ -313,7 +309,8 @@ TEST(RenderOverlay, LabelGlassBlursAndTintsThePicture) {
     // The picture in linear light times the exposure, as the glass reads it.
     std::vector<Rgb> lit(static_cast<std::size_t>(width) * kHeight);
     for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < width; ++x) lit[static_cast<std::size_t>(y) * width + x] = linearOf(picture, x, y);
+        for (int x = 0; x < width; ++x)
+            lit[static_cast<std::size_t>(y) * width + x] = linearOf(picture, x, y);
 
     // Quarter size: each texel the mean of a 4 × 4 block.
     const int qw = width / 4, qh = kHeight / 4;
@@ -328,7 +325,8 @@ TEST(RenderOverlay, LabelGlassBlursAndTintsThePicture) {
     // Bilinear sampling at texel coordinates (texel centres at +0.5), clamped to the edge.
     const auto sample = [&](const std::vector<Rgb>& t, double u, double v) {
         const auto at = [&](int i, int j) {
-            return t[static_cast<std::size_t>(std::clamp(j, 0, qh - 1)) * qw + std::clamp(i, 0, qw - 1)];
+            return t[static_cast<std::size_t>(std::clamp(j, 0, qh - 1)) * qw +
+                     std::clamp(i, 0, qw - 1)];
         };
         const double fu = u - 0.5, fv = v - 0.5;
         const int i = static_cast<int>(std::floor(fu)), j = static_cast<int>(std::floor(fv));
@@ -364,15 +362,15 @@ TEST(RenderOverlay, LabelGlassBlursAndTintsThePicture) {
     constexpr int cardW = 120, cardH = 48;
     // The renderer's own text images come back however the test ends.
     struct Restore {
-        ~Restore() { renderer().impl().cardImages = ql3d::renderCardImage; }
+        ~Restore() { qltest::sharedRenderer().impl().cardImages = ql3d::renderCardImage; }
     } restore;
-    renderer().impl().cardImages = [](const FrameSettings&, const FrameSettings::Label&, double,
-                                      ql3d::LabelImage* image) {
-        image->width = cardW;
-        image->height = cardH;
-        image->rgba.assign(static_cast<std::size_t>(cardW) * cardH * 4, 0);
-        return true;
-    };
+    qltest::sharedRenderer().impl().cardImages =
+        [](const FrameSettings&, const FrameSettings::Label&, double, ql3d::LabelImage* image) {
+            image->width = cardW;
+            image->height = cardH;
+            image->rgba.assign(static_cast<std::size_t>(cardW) * cardH * 4, 0);
+            return true;
+        };
     for (const int style : {0, 1}) {
         f.labelStyle = style;
         const Image card = render(*scene, nullptr, f, style == 0 ? "glass-light" : "glass-dark");
@@ -401,8 +399,8 @@ TEST(RenderOverlay, LabelGlassBlursAndTintsThePicture) {
                 std::array<double, 4> expected{0.0, 0.0, 0.0, 1.0};
                 for (int c = 0; c < 3; ++c) {
                     const double vivid = std::clamp(luma + (bg[c] - luma) * 1.35, 0.0, 1.0);
-                    const double tinted =
-                        style == 0 ? vivid + (1.0 - vivid) * 0.34 : vivid + (dark[c] - vivid) * 0.52;
+                    const double tinted = style == 0 ? vivid + (1.0 - vivid) * 0.34
+                                                     : vivid + (dark[c] - vivid) * 0.52;
                     expected[c] = std::clamp(tinted + sheen, 0.0, 1.0);
                 }
                 const auto got = card.at(x, y);

@@ -178,8 +178,8 @@ TEST(CameraConstants, HeadDirectionSamplesThirtyMetresInTheWorldAndEightOnScreen
         double screenX, screenY;
     };
     // 995: world from 980 to 1010, screen from 991 to 999. 998: 983..1013 and 994..1002.
-    for (const Case c : {Case{995.0, {20.0, 10.0, 0.0}, 1.0, 0.0},
-                         Case{998.0, {17.0, 13.0, 0.0}, 6.0, 2.0}}) {
+    for (const Case c :
+         {Case{995.0, {20.0, 10.0, 0.0}, 1.0, 0.0}, Case{998.0, {17.0, 13.0, 0.0}, 6.0, 2.0}}) {
         UserParams u = camera(0, c.head / 2000.0);
         u.camPitch = 90.0;
         u.camEast = 1000.0;

@@ -75,7 +75,8 @@ TEST_F(LabelLayout, PlainStyleOutlineHasItsWidth) {
         double extra;  // on each side, pixels
     };
     for (const Case c : {Case{true, (0.16 - 0.035) / 2.0 * s}, Case{false, 0.12 / 2.0 * s}}) {
-        const ql3d::LabelText text = c.title ? ql3d::LabelText{"HI", ""} : ql3d::LabelText{"", "HI"};
+        const ql3d::LabelText text =
+            c.title ? ql3d::LabelText{"HI", ""} : ql3d::LabelText{"", "HI"};
         const auto inkWidth = [](const ql3d::LabelImage& image) {
             int x0 = image.width, x1 = -1;
             for (int y = 0; y < image.height; ++y) {

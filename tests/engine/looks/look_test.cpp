@@ -145,7 +145,8 @@ TEST(LookTest, TableHoldsTheDesignedPalette) {
             EXPECT_EQ(c.r, static_cast<float>(hex >> 16) / 255.0f) << look.name << " " << row.name;
             EXPECT_EQ(c.g, static_cast<float>((hex >> 8) & 0xFFu) / 255.0f)
                 << look.name << " " << row.name;
-            EXPECT_EQ(c.b, static_cast<float>(hex & 0xFFu) / 255.0f) << look.name << " " << row.name;
+            EXPECT_EQ(c.b, static_cast<float>(hex & 0xFFu) / 255.0f)
+                << look.name << " " << row.name;
             EXPECT_EQ(c.a, 1.0f) << look.name << " " << row.name;
         }
         for (const NumberRow& row : numbers)

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
-#include <stdexcept>
 
 #include "ql3d/looks/look.hpp"
 #include "ql3d/vec3_ops.hpp"
@@ -55,13 +54,6 @@ void aimCamera(ql3d::FrameSettings& frame, const Vec3& eye, const Vec3& target, 
         sky.at(r, 3) = fx[r];
     }
     frame.skyRay = sky;
-}
-
-ql3d::Renderer& sharedRenderer() {
-    std::string message;
-    ql3d::Renderer* r = ql3d::Renderer::shared(&message);
-    if (!r) throw std::runtime_error(message);
-    return *r;
 }
 
 ql3d::FrameSettings plainFrame(int width, int height, double sunElevation) {

@@ -17,9 +17,6 @@ namespace qltest {
 void aimCamera(ql3d::FrameSettings& frame, const ql3d::Vec3& eye, const ql3d::Vec3& target,
                double fovDegrees);
 
-// The process's renderer; throws with the reason when there is none.
-ql3d::Renderer& sharedRenderer();
-
 // A frame of the given size with the sun at an elevation (degrees) from the south-west, look
 // "Hell" at full sun strength, no fog, exposure 1, no vignette, nothing of the route.
 ql3d::FrameSettings plainFrame(int width, int height, double sunElevation);

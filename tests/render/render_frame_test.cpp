@@ -25,7 +25,10 @@ constexpr int kHeight = 90;
 constexpr double kTolerance = 0.012;
 
 ql3d::Renderer& renderer() {
-    return qltest::sharedRenderer();
+    std::string message;
+    ql3d::Renderer* r = ql3d::Renderer::shared(&message);
+    if (!r) throw std::runtime_error(message);
+    return *r;
 }
 
 Image render(const ql3d::Scene3D& scene, const ql3d::RouteData* route,

@@ -30,11 +30,18 @@ constexpr int kHeight = 432;  // 0.4 of 1080 lines
 constexpr double kScale = kHeight / 1080.0;
 constexpr double kTolerance = 0.012;
 
+// The process's renderer; the test stops with the reason when there is none.
+ql3d::Renderer& renderer() {
+    std::string message;
+    ql3d::Renderer* shared = ql3d::Renderer::shared(&message);
+    if (!shared) throw std::runtime_error(message);
+    return *shared;
+}
+
 Image render(const ql3d::Scene3D& scene, const ql3d::RouteData* route, const FrameSettings& f,
              const std::string& name) {
     std::string message;
-    Image image =
-        qltest::renderImage(qltest::sharedRenderer(), scene, route, {f}, name, nullptr, &message);
+    Image image = qltest::renderImage(renderer(), scene, route, {f}, name, nullptr, &message);
     if (image.pixels.empty()) throw std::runtime_error(message);
     return image;
 }
@@ -362,15 +369,15 @@ TEST(RenderOverlay, LabelGlassBlursAndTintsThePicture) {
     constexpr int cardW = 120, cardH = 48;
     // The renderer's own text images come back however the test ends.
     struct Restore {
-        ~Restore() { qltest::sharedRenderer().impl().cardImages = ql3d::renderCardImage; }
+        ~Restore() { renderer().impl().cardImages = ql3d::renderCardImage; }
     } restore;
-    qltest::sharedRenderer().impl().cardImages =
-        [](const FrameSettings&, const FrameSettings::Label&, double, ql3d::LabelImage* image) {
-            image->width = cardW;
-            image->height = cardH;
-            image->rgba.assign(static_cast<std::size_t>(cardW) * cardH * 4, 0);
-            return true;
-        };
+    renderer().impl().cardImages = [](const FrameSettings&, const FrameSettings::Label&, double,
+                                      ql3d::LabelImage* image) {
+        image->width = cardW;
+        image->height = cardH;
+        image->rgba.assign(static_cast<std::size_t>(cardW) * cardH * 4, 0);
+        return true;
+    };
     for (const int style : {0, 1}) {
         f.labelStyle = style;
         const Image card = render(*scene, nullptr, f, style == 0 ? "glass-light" : "glass-dark");

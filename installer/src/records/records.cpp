@@ -34,7 +34,12 @@ nlohmann::json readJson(const std::filesystem::path& file) {
 
 // The member as an object, read in place: a copy would recurse once per nesting level.
 const nlohmann::json::object_t& object(const nlohmann::json& j, const char* key) {
-    return j.at(key).get_ref<const nlohmann::json::object_t&>();
+    const nlohmann::json& value = j.at(key);
+    if (!value.is_object()) {
+        throw nlohmann::json::type_error::create(
+            302, std::string("type must be object, but is ") + value.type_name(), &value);
+    }
+    return value.get_ref<const nlohmann::json::object_t&>();
 }
 
 std::string text(const nlohmann::json& object, const char* key) {

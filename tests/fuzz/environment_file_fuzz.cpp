@@ -40,9 +40,8 @@ std::optional<std::string> generatorReads(const std::string& text) {
     std::string error;
     if (!proc::run(command, &captured, &error)) qlfuzz::fail(error.c_str());
     if (!captured.status.success()) qlfuzz::fail("the generator failed on the file");
-    const std::optional<std::string> value = qltest::generatedValue(captured.standardOutput);
-    if (!value) qlfuzz::fail("the generator dropped the value");
-    return value;
+    // systemd leaves an empty variable out; the installer's search path is never empty.
+    return qltest::generatedValue(captured.standardOutput).value_or("");
 }
 
 }  // namespace

@@ -21,6 +21,8 @@
 
 namespace qlinstall {
 
+namespace fs = std::filesystem;
+
 namespace {
 
 const char* const kDamaged =
@@ -89,7 +91,7 @@ std::string errorText(archive* a) {
 
 // The disk writer reports a failed write() (a full disk, a file size limit) as a mere warning;
 // any result but OK is the failure, raised as the system's error where there is one.
-void checkWrite(archive* a, la_ssize_t result, const std::filesystem::path& item) {
+void checkWrite(archive* a, la_ssize_t result, const fs::path& item) {
     if (result == ARCHIVE_OK) return;
     const int code = archive_errno(a);
     if (code > 0) throwSystemError(code, "write", item.string());
@@ -168,7 +170,7 @@ std::string checkEntry(archive_entry* entry) {
 // Copies the entry's data, refusing it the moment it would reach beyond `limit` bytes (a
 // sparse offset counts as much as data).
 void copyData(archive* in, archive* out, uint64_t limit, const std::string& refusal,
-              const std::filesystem::path& item) {
+              const fs::path& item) {
     const void* block = nullptr;
     size_t size = 0;
     la_int64_t offset = 0;
@@ -180,7 +182,10 @@ void copyData(archive* in, archive* out, uint64_t limit, const std::string& refu
             size > limit - static_cast<uint64_t>(offset)) {
             throw fail(refusal);
         }
-        checkWrite(out, archive_write_data_block(out, block, size, offset), item);
+        const la_ssize_t written = archive_write_data_block(out, block, size, offset);
+        // Without an errno the writer cut data beyond the size the entry's header declared.
+        if (written != ARCHIVE_OK && archive_errno(out) == 0) throw fail(refusal);
+        checkWrite(out, written, item);
     }
 }
 
@@ -212,14 +217,14 @@ void unpackZip(const std::filesystem::path& archivePath, const std::filesystem::
         if (r == ARCHIVE_EOF) break;
         if (r < ARCHIVE_WARN) throw fail(kDamaged);
         const std::string name = checkEntry(entry);
-        const std::filesystem::path item = into / name;
+        const fs::path item = into / name;
         const bool file = archive_entry_filetype(entry) == AE_IFREG;
         uint64_t limit = 0;
         std::string refusal;
         if (file) {
             const std::optional<std::string> rel = belowRoot(name, root);
             // Never used, so never written: no disk space for what is not listed.
-            if (!rel || skippedName(parts(name).back())) continue;
+            if (!rel || skippedName(fs::path(*rel).filename().string())) continue;
             refusal = "Die Paketprüfung ist fehlgeschlagen: " + *rel;
             const auto listed = manifest.files.find(*rel);
             if (listed == manifest.files.end()) throw fail(refusal);

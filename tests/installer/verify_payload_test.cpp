@@ -425,8 +425,8 @@ INSTANTIATE_TEST_SUITE_P(VerifyPayload, Utf8Names, testing::Bool(),
 struct Bomb {
     const char* name;
     bool listed;
-    size_t listedSize;
-    bool lyingHeader;  // the archive's own size field says listedSize too
+    size_t listedSize;   // the listing names the first listedSize bytes
+    size_t claimedSize;  // what the archive's own size fields say, when not 0
 };
 
 class ZipBomb : public testing::TestWithParam<Bomb> {};
@@ -454,7 +454,7 @@ TEST_P(ZipBomb, StopsTheUnpackAtOnce) {
     writer.file(kBundle + "big", big);
     writer.file(kBundle + "zafter", "Z");
     std::string zip = writer.bytes();
-    if (b.lyingHeader) claimSize(&zip, kBundle + "big", static_cast<uint32_t>(b.listedSize));
+    if (b.claimedSize != 0) claimSize(&zip, kBundle + "big", static_cast<uint32_t>(b.claimedSize));
     std::map<std::string, std::string> files = {{"Quorlam3D.ofx.bundle/a", "A"},
                                                 {"Quorlam3D.ofx.bundle/zafter", "Z"}};
     if (b.listed) files["Quorlam3D.ofx.bundle/big"] = big.substr(0, b.listedSize);
@@ -473,9 +473,11 @@ TEST_P(ZipBomb, StopsTheUnpackAtOnce) {
 }
 
 const Bomb kBombs[] = {
-    {"Unlisted", false, 0, false},
-    {"ListedSmaller", true, 16, false},
-    {"ListedWithALyingHeader", true, 16, true},
+    {"Unlisted", false, 0, 0},
+    {"ListedSmaller", true, 16, 0},
+    {"ListedWithALyingHeader", true, 16, 16},
+    // Listed whole, but the entry holds more than its header declares.
+    {"HeaderClaimsLessThanItHolds", true, 1 << 20, 16},
 };
 
 INSTANTIATE_TEST_SUITE_P(VerifyPayload, ZipBomb, testing::ValuesIn(kBombs),

@@ -83,6 +83,8 @@ struct Nesting {
     const char* mentions;  // part of the description
 };
 
+void PrintTo(const Nesting& n, std::ostream* os) { *os << n.name; }
+
 class DeepRecords : public testing::TestWithParam<Nesting> {};
 
 // The record's own object is one level, so 63 arrays inside reach the limit of 64 and the

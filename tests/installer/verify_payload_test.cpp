@@ -429,6 +429,8 @@ struct Bomb {
     size_t claimedSize;  // what the archive's own size fields say, when not 0
 };
 
+void PrintTo(const Bomb& b, std::ostream* os) { *os << b.name; }
+
 class ZipBomb : public testing::TestWithParam<Bomb> {};
 
 // Sets the uncompressed-size field of the stored entry `name` in its local and its central

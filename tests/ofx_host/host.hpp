@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,9 @@ class Host {
     double currentTime = 0.0;
     double frameRate = 25.0;  // the output clip's
     std::vector<HostMessage> messages;
+    // The images given to the plug-in; renders on several threads add to it under imagesMutex.
     std::vector<std::unique_ptr<HostImage>> images;
+    mutable std::mutex imagesMutex;
 
     OfxStatus load();
     OfxStatus unload();
@@ -64,7 +67,13 @@ class Host {
     OfxStatus announceChange(EffectObject& effect, const std::string& name, const char* reason);
 
     static Host* current();
+    HostImage* addImage();
     HostImage* imageOf(OfxPropertySetHandle handle) const;
+    // Marks the image released; false when it is unknown or was released before.
+    bool releaseImage(OfxPropertySetHandle handle);
+    // Frees the images the plug-in has released, as a host does after each frame.
+    void dropReleasedImages();
+    std::size_t imageCount() const;
     OfxHost* ofxHost() { return &ofxHost_; }
 
   private:

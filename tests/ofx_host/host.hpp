@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,7 +14,8 @@ namespace ofxhost {
 struct HostMessage {
     std::string type;
     std::string id;
-    std::string text;
+    std::string text;    // as shown: the format formatted with the arguments given
+    std::string format;  // as received
 };
 
 // A small OpenFX host for tests and the command line: it loads one plug-in (from a bundle or
@@ -38,6 +40,8 @@ class Host {
     double currentTime = 0.0;
     double frameRate = 25.0;  // the output clip's
     std::vector<HostMessage> messages;
+    // Called on every message once it is recorded, as a host's message box would run events.
+    std::function<void(const HostMessage&)> onMessage;
     // The images given to the plug-in; renders on several threads add to it under imagesMutex.
     std::vector<std::unique_ptr<HostImage>> images;
     mutable std::mutex imagesMutex;

@@ -561,7 +561,8 @@ OfxStatus message(void*, const char* type, const char* id, const char* format, .
     std::string text(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
     if (size > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
     va_end(args);
-    host->messages.push_back({type != nullptr ? type : "", id != nullptr ? id : "", text});
+    host->messages.push_back({type != nullptr ? type : "", id != nullptr ? id : "", text, format});
+    if (host->onMessage) host->onMessage(host->messages.back());
     return kOfxStatOK;
 }
 

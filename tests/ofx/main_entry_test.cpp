@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <new>
@@ -199,8 +200,12 @@ TEST_F(MainEntry, DestroyWaitsForARenderOnAnotherThreadAndRefusesLaterActions) {
         // Once the destroy is under way the instance takes no new action...
         while (host.action(kOfxActionPurgeCaches, effect->handle()) != kOfxStatFailed)
             std::this_thread::yield();
-        // ...yet lives on for the render that runs, and the destroy has not returned.
-        aliveWhileRendering = alive && destroyed == kOfxStatErrUnknown;
+        // ...yet lives on for the render that runs, and the destroy does not return meanwhile.
+        // A destroy that did not wait would end the instance within this watch.
+        aliveWhileRendering = true;
+        const auto watchEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        while (std::chrono::steady_clock::now() < watchEnd)
+            aliveWhileRendering = aliveWhileRendering && alive && destroyed == kOfxStatErrUnknown;
     };
     EXPECT_EQ(host.render(*effect, 0.0, {0, 0, 1, 1}), kOfxStatOK);
     destroyer.join();

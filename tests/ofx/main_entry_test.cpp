@@ -178,20 +178,30 @@ TEST_F(MainEntry, ChangesEditBlocksAndMessagesReachTheHost) {
     EXPECT_EQ(host.destroyInstance(*effect), kOfxStatOK);
 }
 
-// A host may tear a node down from another thread while it renders.
-TEST_F(MainEntry, DestroyWaitsForARenderOnAnotherThreadAndRefusesLaterActions) {
-    factory().makeInstances = true;
-    ASSERT_EQ(host.load(), kOfxStatOK);
-    ASSERT_EQ(host.describe(), kOfxStatOK);
-    ASSERT_EQ(host.describeInContext(), kOfxStatOK);
-    ofxhost::EffectObject* effect = host.createInstance();
-    ASSERT_NE(effect, nullptr);
-    auto* recording = dynamic_cast<RecordingEffect*>(
-        static_cast<OFX::ImageEffect*>(effect->props.pointerValue(kOfxPropInstanceData)));
-    ASSERT_NE(recording, nullptr);
-    std::atomic<bool> alive{true};
-    recording->alive = &alive;
+// One instance of the loaded and described plug-in, which says when it is deleted.
+class LiveInstance : public MainEntry {
+  protected:
+    void SetUp() override {
+        MainEntry::SetUp();
+        factory().makeInstances = true;
+        ASSERT_EQ(host.load(), kOfxStatOK);
+        ASSERT_EQ(host.describe(), kOfxStatOK);
+        ASSERT_EQ(host.describeInContext(), kOfxStatOK);
+        effect = host.createInstance();
+        ASSERT_NE(effect, nullptr);
+        recording = dynamic_cast<RecordingEffect*>(
+            static_cast<OFX::ImageEffect*>(effect->props.pointerValue(kOfxPropInstanceData)));
+        ASSERT_NE(recording, nullptr);
+        recording->alive = &alive;
+    }
 
+    ofxhost::EffectObject* effect = nullptr;
+    RecordingEffect* recording = nullptr;
+    std::atomic<bool> alive{true};
+};
+
+// A host may tear a node down from another thread while it renders.
+TEST_F(LiveInstance, DestroyWaitsForARenderOnAnotherThreadAndRefusesLaterActions) {
     std::atomic<OfxStatus> destroyed{kOfxStatErrUnknown};
     bool aliveWhileRendering = false;
     std::thread destroyer;
@@ -217,19 +227,7 @@ TEST_F(MainEntry, DestroyWaitsForARenderOnAnotherThreadAndRefusesLaterActions) {
 }
 
 // A host's message box may run events, and one of them may tear the node down.
-TEST_F(MainEntry, ADestroyFromInsideAnActionOfTheSameInstanceEndsItAfterThatAction) {
-    factory().makeInstances = true;
-    ASSERT_EQ(host.load(), kOfxStatOK);
-    ASSERT_EQ(host.describe(), kOfxStatOK);
-    ASSERT_EQ(host.describeInContext(), kOfxStatOK);
-    ofxhost::EffectObject* effect = host.createInstance();
-    ASSERT_NE(effect, nullptr);
-    auto* recording = dynamic_cast<RecordingEffect*>(
-        static_cast<OFX::ImageEffect*>(effect->props.pointerValue(kOfxPropInstanceData)));
-    ASSERT_NE(recording, nullptr);
-    std::atomic<bool> alive{true};
-    recording->alive = &alive;
-
+TEST_F(LiveInstance, ADestroyFromInsideAnActionOfTheSameInstanceEndsItAfterThatAction) {
     OfxStatus destroyed = kOfxStatErrUnknown;
     host.onMessage = [&](const ofxhost::HostMessage&) { destroyed = host.destroyInstance(*effect); };
     bool aliveAfterDestroy = false;

@@ -227,6 +227,21 @@ TEST(RegionalLabels, LatinNamesAreWrittenAsBefore) {
     EXPECT_EQ(hash, 0xB8E7CD0402A4D62Du) << std::hex << hash;
 }
 
+// Names in a script the face lacks are written with an installed face that has it: two
+// different names make two different pictures, where .notdef boxes would make one.
+TEST(RegionalLabels, NamesTheFaceLacksAreWrittenWithAFallbackFace) {
+    const auto single = [](const char* name) {
+        drawtest::Layers layers;
+        layers.places = {place(name, 10.01, 50.005)};
+        return label(layers);
+    };
+    const Written beijing = single("北京");
+    const Written shanghai = single("上海");
+    EXPECT_EQ(beijing.count, 1);
+    EXPECT_EQ(shanghai.count, 1);
+    EXPECT_GT(gfxtest::maxDifference(beijing.image, shanghai.image), 128u);
+}
+
 TEST(LabelWriter, RefusesNonFiniteBoxes) {
     gfx::Image image = drawtest::blankImage(200, 100);
     gfx::Context ctx(image);

@@ -76,8 +76,8 @@ const LanguageFonts& FallbackCache::fontsFor(const std::string& language) {
     FcConfigSubstitute(config.get(), pattern.get(), FcMatchPattern);
     FcDefaultSubstitute(pattern.get());
     FcResult result = FcResultNoMatch;
-    // Trimmed: a font that adds no character to those before it is left out.
-    fonts.set.reset(FcFontSort(config.get(), pattern.get(), FcTrue, nullptr, &result));
+    // Untrimmed: when a font turns out broken, the next one with the character stands in.
+    fonts.set.reset(FcFontSort(config.get(), pattern.get(), FcFalse, nullptr, &result));
     if (!fonts.set) return fonts;
     for (int i = 0; i < fonts.set->nfont; ++i) {
         const FcPattern* font = fonts.set->fonts[i];

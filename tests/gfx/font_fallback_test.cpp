@@ -4,10 +4,14 @@
 #include "gfx/text_shaping.hpp"
 
 #include "pixels.hpp"
+#include "qltest/temp_dir.hpp"
 #include "test_fonts.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -258,6 +262,36 @@ TEST(FontFallback, ThreadsShareTheLookup) {
             }
         }
     }
+}
+
+// Installed fonts that broke after fontconfig listed them are passed over, without a crash. The
+// font list is the process's own, so this runs in a process of its own with a list of three
+// copies of one Devanagari font: one overwritten, one cut short, one intact.
+TEST(FontFallback, BrokenInstalledFontsArePassedOver) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto setsDevanagari = [] {
+        namespace fs = std::filesystem;
+        qltest::TempDir dir;
+        const fs::path fonts = dir.path() / "fonts";
+        fs::create_directories(fonts);
+        for (const char* name : {"a.ttf", "b.ttf", "c.ttf"})
+            fs::copy_file(gfxtest::kLohitDevanagari, fonts / name);
+        const fs::path conf = dir.path() / "fonts.conf";
+        std::ofstream(conf) << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << fonts.string()
+                            << "</dir><cachedir>" << (dir.path() / "cache").string()
+                            << "</cachedir></fontconfig>\n";
+        setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+        const gfx::Font font = fontFrom(gfxtest::kDejaVuSans);
+        gfx::GlyphRun run;
+        // A character no font has: fontconfig reads the folder, no face is loaded yet.
+        gfx::shapeText(font, "\xF4\x8F\xBF\xBD", run);
+        if (!run.fallbacks.empty()) return false;
+        std::ofstream(fonts / "a.ttf", std::ios::trunc) << "not a font any more";
+        fs::resize_file(fonts / "b.ttf", 1000);
+        gfx::shapeText(font, kDelhi, run);
+        return !hasNotdef(run) && run.fallbacks.size() == 1;
+    };
+    EXPECT_EXIT(std::exit(setsDevanagari() ? 0 : 1), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "pixels.hpp"
 #include "qltest/temp_dir.hpp"
+#include "shaped.hpp"
 #include "test_fonts.hpp"
 
 #include <gtest/gtest.h>
@@ -18,25 +19,11 @@
 
 namespace {
 
-gfx::Font fontFrom(const char* path, double size = 24.0) {
-    gfx::FontFace face;
-    EXPECT_TRUE(face.load(path));
-    gfx::Font font;
-    EXPECT_TRUE(font.create(face, size));
-    return font;
-}
-
-gfx::GlyphRun shaped(const gfx::Font& font, const std::string& text) {
-    gfx::GlyphRun run;
-    EXPECT_TRUE(gfx::shapeText(font, text, run)) << text;
-    return run;
-}
+using gfxtest::fontFrom;
+using gfxtest::shaped;
 
 bool hasNotdef(const gfx::GlyphRun& run) {
-    for (const gfx::Glyph& glyph : run.glyphs) {
-        if (glyph.id == 0) return true;
-    }
-    return false;
+    return gfxtest::notdefCount(run) > 0;
 }
 
 // The glyphs of the run that stand for bytes [from, to) of the text.

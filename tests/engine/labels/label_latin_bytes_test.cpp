@@ -2,6 +2,8 @@
 // existed: the hashes below were taken from the label images of that code.
 #include "ql3d/labels/label_render.hpp"
 
+#include "label_fixture.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -31,11 +33,8 @@ struct LatinCase {
     std::uint64_t hash;
 };
 
-class LatinLabelBytes : public testing::TestWithParam<LatinCase> {
-  protected:
-    void SetUp() override { ql3d::setLabelFontDirectory(QL_LABEL_FONT_DIR); }
-    void TearDown() override { ql3d::setLabelFontDirectory(""); }
-};
+class LatinLabelBytes : public labeltest::LabelFontFolder,
+                        public testing::WithParamInterface<LatinCase> {};
 
 TEST_P(LatinLabelBytes, ImagesAreUnchanged) {
     const LatinCase c = GetParam();

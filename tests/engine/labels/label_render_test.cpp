@@ -1,7 +1,7 @@
 #include "ql3d/labels/label_render.hpp"
 
 #include "gfx/font_face.hpp"
-#include "label_png.hpp"
+#include "label_fixture.hpp"
 #include "qltest/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -63,11 +63,7 @@ Ink inkOf(const ql3d::LabelImage& image) {
     return ink;
 }
 
-class LabelRender : public testing::Test {
-  protected:
-    void SetUp() override { ql3d::setLabelFontDirectory(kFontDir); }
-    void TearDown() override { ql3d::setLabelFontDirectory(""); }
-};
+using LabelRender = labeltest::LabelFontFolder;
 
 TEST_F(LabelRender, WithoutFontFolderThereIsNoFont) {
     ql3d::setLabelFontDirectory("");

@@ -4,8 +4,9 @@
 
 #include "gfx/font.hpp"
 #include "gfx/font_face.hpp"
+#include "gfx/shaped.hpp"
 #include "gfx/text_shaping.hpp"
-#include "label_png.hpp"
+#include "label_fixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,24 +19,11 @@ namespace {
 const std::vector<std::string> kFonts = {"Inter", "SourceSerif4", "SpaceGrotesk", "ArchivoNarrow",
                                          "JetBrainsMono"};
 
+using gfxtest::notdefCount;
+using gfxtest::shaped;
+
 gfx::Font labelFont(int index, double size) {
-    gfx::FontFace face;
-    EXPECT_TRUE(face.load(std::string(QL_LABEL_FONT_DIR) + "/" + kFonts[index] + ".ttf"));
-    gfx::Font font;
-    EXPECT_TRUE(font.create(face, size));
-    return font;
-}
-
-gfx::GlyphRun shaped(const gfx::Font& font, const std::string& text) {
-    gfx::GlyphRun run;
-    EXPECT_TRUE(gfx::shapeText(font, text, run)) << text;
-    return run;
-}
-
-std::size_t notdefs(const gfx::GlyphRun& run) {
-    std::size_t count = 0;
-    for (const gfx::Glyph& glyph : run.glyphs) count += glyph.id == 0;
-    return count;
+    return gfxtest::fontFrom(std::string(QL_LABEL_FONT_DIR) + "/" + kFonts[index] + ".ttf", size);
 }
 
 ql3d::LabelImage render(const ql3d::LabelText& text, int font, int style = 0) {
@@ -57,11 +45,8 @@ struct ScriptCase {
     bool rightToLeft;
 };
 
-class LabelScripts : public testing::TestWithParam<ScriptCase> {
-  protected:
-    void SetUp() override { ql3d::setLabelFontDirectory(QL_LABEL_FONT_DIR); }
-    void TearDown() override { ql3d::setLabelFontDirectory(""); }
-};
+class LabelScripts : public labeltest::LabelFontFolder,
+                     public testing::WithParamInterface<ScriptCase> {};
 
 TEST_P(LabelScripts, NoNotdefGlyphInAnyFont) {
     const ScriptCase c = GetParam();
@@ -71,7 +56,7 @@ TEST_P(LabelScripts, NoNotdefGlyphInAnyFont) {
         for (double size : {48.0, 0.62 * 48.0}) {
             const gfx::GlyphRun run = shaped(labelFont(font, size), c.name);
             EXPECT_FALSE(run.glyphs.empty());
-            EXPECT_EQ(notdefs(run), 0u);
+            EXPECT_EQ(notdefCount(run), 0u);
             EXPECT_EQ(run.rightToLeft, c.rightToLeft);
         }
         const ql3d::LabelImage name = render({c.name, ""}, font);
@@ -92,7 +77,7 @@ TEST_P(LabelScripts, LatinPartOfAMixedLineKeepsTheLabelFont) {
         const gfx::Font labelFace = labelFont(font, 48.0);
         const gfx::GlyphRun mixed = shaped(labelFace, latin + c.name);
         const gfx::GlyphRun alone = shaped(labelFace, latin);
-        EXPECT_EQ(notdefs(mixed), 0u);
+        EXPECT_EQ(notdefCount(mixed), 0u);
         EXPECT_FALSE(mixed.rightToLeft);
         ASSERT_GT(mixed.glyphs.size(), alone.glyphs.size());
         for (std::size_t i = 0; i < alone.glyphs.size(); ++i) {
@@ -116,11 +101,7 @@ INSTANTIATE_TEST_SUITE_P(InterfaceLanguages, LabelScripts,
                              return std::string(info.param.script);
                          });
 
-class LabelScriptImages : public testing::Test {
-  protected:
-    void SetUp() override { ql3d::setLabelFontDirectory(QL_LABEL_FONT_DIR); }
-    void TearDown() override { ql3d::setLabelFontDirectory(""); }
-};
+using LabelScriptImages = labeltest::LabelFontFolder;
 
 // A title in one script under a subtitle in another: the Latin part stays in the label font.
 TEST_F(LabelScriptImages, LatinTitleOverAnotherScriptIsUnchanged) {

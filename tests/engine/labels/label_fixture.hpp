@@ -2,6 +2,7 @@
 
 #include "gfx/image.hpp"
 #include "ql3d/labels/label_image.hpp"
+#include "ql3d/labels/label_render.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,5 +29,12 @@ inline void writePng(const ql3d::LabelImage& label, const std::string& name) {
     EXPECT_TRUE(image.writePng(std::string(QL_LABEL_IMAGE_DIR) + "/" + name + ".png", &message))
         << message;
 }
+
+// Label tests read the five fonts from the build folder and leave the process without a folder.
+class LabelFontFolder : public testing::Test {
+  protected:
+    void SetUp() override { ql3d::setLabelFontDirectory(QL_LABEL_FONT_DIR); }
+    void TearDown() override { ql3d::setLabelFontDirectory(""); }
+};
 
 }  // namespace labeltest

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -32,6 +33,10 @@ struct LatinCase {
     const char* subtitle;
     std::uint64_t hash;
 };
+
+void PrintTo(const LatinCase& c, std::ostream* out) {
+    *out << c.title << " / " << c.subtitle;
+}
 
 class LatinLabelBytes : public labeltest::LabelFontFolder,
                         public testing::WithParamInterface<LatinCase> {};

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,10 @@ struct ScriptCase {
     std::string other;
     bool rightToLeft;
 };
+
+void PrintTo(const ScriptCase& c, std::ostream* out) {
+    *out << c.script << " " << c.name;
+}
 
 class LabelScripts : public labeltest::LabelFontFolder,
                      public testing::WithParamInterface<ScriptCase> {};

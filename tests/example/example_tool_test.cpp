@@ -1,4 +1,5 @@
 #include "qlexample/example_package.hpp"
+#include "qlexample/geojson.hpp"
 
 #include "ql/dataset.hpp"
 #include "ql3d/package3d.hpp"
@@ -214,6 +215,26 @@ TEST(ExampleTool, TwoRunsWriteTheSameBytes) {
     }
 }
 
+// Nesting is counted over the whole file: the collection, its list, the feature and its
+// properties take four levels, so a property may hold 60 arrays and not 61.
+TEST(ExampleTool, GeoJsonNestsAtMost64Deep) {
+    const auto file = [](int arrays) {
+        return collection(feature("\"name\":\"Tief\",\"p\":" +
+                                      std::string(static_cast<size_t>(arrays), '[') + "\"x\"" +
+                                      std::string(static_cast<size_t>(arrays), ']'),
+                                  "Point", "[9.99,53.54]"));
+    };
+    qlexample::GeoFile parsed;
+    std::string error;
+    ASSERT_TRUE(qlexample::parseGeoJson(file(60), "tief.geojson", &parsed, &error)) << error;
+    ASSERT_EQ(parsed.features.size(), 1u);
+    EXPECT_EQ(parsed.features[0].tag("p"), "x");
+    EXPECT_FALSE(qlexample::parseGeoJson(file(61), "tief.geojson", &parsed, &error));
+    EXPECT_EQ(error, "tief.geojson: JSON zu tief verschachtelt (mehr als 64 Ebenen)");
+    // The refused file leaves the last result alone.
+    EXPECT_EQ(parsed.features.size(), 1u);
+}
+
 struct BadInput {
     const char* name;
     std::function<void(const fs::path& data)> damage;
@@ -258,6 +279,14 @@ const BadInput kBadInputs[] = {
          replaceText(d / qlexample::kCenterPois, "[[9.9925,53.5425]]", "[[9.9925,1e999]]");
      },
      "center-pois.geojson: kein gueltiges JSON (Zahl ausserhalb des Wertebereichs)"},
+    // The reader would recurse once per level and overflow the stack.
+    {"PropertyNestedAHundredThousandDeep",
+     [](const fs::path& d) {
+         replaceText(d / qlexample::kCenterPois, "\"osm_id\":\"6\"",
+                     "\"osm_id\":\"6\",\"deep\":" + std::string(100000, '[') +
+                         std::string(100000, ']'));
+     },
+     "center-pois.geojson: JSON zu tief verschachtelt (mehr als 64 Ebenen)"},
     {"UnknownGeometry",
      [](const fs::path& d) {
          replaceText(d / qlexample::kHafenCityBuildings, "\"Polygon\"", "\"Circle\"");

@@ -220,10 +220,10 @@ TEST(ExampleTool, TwoRunsWriteTheSameBytes) {
 // properties take four levels, so a property may hold 60 arrays and not 61.
 TEST(ExampleTool, GeoJsonNestsAtMost64Deep) {
     const auto file = [](int arrays) {
-        return collection(feature("\"name\":\"Tief\",\"p\":" +
-                                      std::string(static_cast<size_t>(arrays), '[') + "\"x\"" +
-                                      std::string(static_cast<size_t>(arrays), ']'),
-                                  "Point", "[9.99,53.54]"));
+        return collection(
+            feature("\"name\":\"Tief\",\"p\":" + std::string(static_cast<size_t>(arrays), '[') +
+                        "\"x\"" + std::string(static_cast<size_t>(arrays), ']'),
+                    "Point", "[9.99,53.54]"));
     };
     qlexample::GeoFile parsed;
     std::string error;
@@ -268,16 +268,15 @@ TEST(ExampleTool, PlacesOutsideTheBoxAreLeftOut) {
         return "[[" + p(lon0, lat0) + "," + p(lon1, lat1) + "," + p(lon1, lat0) + "," +
                p(lon0, lat1Off) + "," + p(lon0, lat0) + "]]";
     };
-    replaceText(dir / "data" / qlexample::kJungfernstiegObstacles, "\"features\":[",
-                "\"features\":[" +
-                    feature("\"@id\":\"way/30\",\"building\":\"yes\",\"name\":\"Kreuzhaus\"",
-                            "Polygon",
-                            bowtie("9.9915", "9.9919", "53.5425", "53.5429", "53.5429000002")) +
-                    "," +
-                    feature("\"@id\":\"way/31\",\"natural\":\"water\",\"name\":\"Kreuzteich\"",
-                            "Polygon",
-                            bowtie("9.9935", "9.9939", "53.5420", "53.5424", "53.5424000002")) +
-                    ",");
+    replaceText(
+        dir / "data" / qlexample::kJungfernstiegObstacles, "\"features\":[",
+        "\"features\":[" +
+            feature("\"@id\":\"way/30\",\"building\":\"yes\",\"name\":\"Kreuzhaus\"", "Polygon",
+                    bowtie("9.9915", "9.9919", "53.5425", "53.5429", "53.5429000002")) +
+            "," +
+            feature("\"@id\":\"way/31\",\"natural\":\"water\",\"name\":\"Kreuzteich\"", "Polygon",
+                    bowtie("9.9935", "9.9939", "53.5420", "53.5424", "53.5424000002")) +
+            ",");
     qlexample::PackageReport report;
     std::string error;
     ASSERT_TRUE(qlexample::makeExamplePackage(dir / "data", dir / "pkg", &report, &error, kBox))
@@ -330,9 +329,9 @@ const BadInput kBadInputs[] = {
     // The reader would recurse once per level and overflow the stack.
     {"PropertyNestedAHundredThousandDeep",
      [](const fs::path& d) {
-         replaceText(d / qlexample::kCenterPois, "\"osm_id\":\"6\"",
-                     "\"osm_id\":\"6\",\"deep\":" + std::string(100000, '[') +
-                         std::string(100000, ']'));
+         replaceText(
+             d / qlexample::kCenterPois, "\"osm_id\":\"6\"",
+             "\"osm_id\":\"6\",\"deep\":" + std::string(100000, '[') + std::string(100000, ']'));
      },
      "center-pois.geojson: JSON zu tief verschachtelt (mehr als 64 Ebenen)"},
     {"UnknownGeometry",

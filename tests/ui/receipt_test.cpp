@@ -60,8 +60,7 @@ TEST_F(ReceiptTest, UnusableReceipts) {
         {"folder, not a file", (home_ / "pkg").string() + "\n"},
         // The file test stops at the NUL, the name test reads past it: an existing file before
         // the NUL must not pass for the package.
-        {"NUL byte in the line",
-         package("route.qld") + std::string(1, '\0') + "/route.qld\n"},
+        {"NUL byte in the line", package("route.qld") + std::string(1, '\0') + "/route.qld\n"},
         {"NUL byte at the end", package("route.qld") + std::string(1, '\0') + "\n"},
     };
     for (const Case& c : cases) {

@@ -65,8 +65,7 @@ Receipt readReceipt(const std::string& relativeName, const std::string& expected
 bool writeReceipt(const std::string& home, const std::string& relativeName,
                   const std::string& packageFile) {
     if (packageFile.empty() || packageFile.front() != '/' ||
-        packageFile.size() > kReceiptPathLimit ||
-        packageFile.find('\n') != std::string::npos ||
+        packageFile.size() > kReceiptPathLimit || packageFile.find('\n') != std::string::npos ||
         packageFile.find('\0') != std::string::npos)
         return false;
     try {

@@ -25,7 +25,8 @@ struct Receipt {
 };
 
 // Reads a receipt: its first line (at most the limit; used untrimmed, without NUL bytes) must
-// end in the expected file name and name a regular file. Never throws; a missing or broken receipt is unusable.
+// end in the expected file name and name a regular file. Never throws; a missing or broken
+// receipt is unusable.
 Receipt readReceipt(const std::string& home, const std::string& relativeName,
                     const std::string& expectedFileName);
 // The same with the home folder from HOME.

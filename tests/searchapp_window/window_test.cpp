@@ -372,15 +372,14 @@ QImage rowImage(QListView* list, int row) {
 // one-line labels; the app and the files of its jobs keep the texts as they came.
 TEST_F(SearchWindowTest, ControlCharactersShowAsSpacesInOneLineLabels) {
     qltest::ScopedEnv hang("QL_FAKE_IMPORTER", "hang");
-    // Each entry is spliced into the reply's JSON: the escapes are JSON's.
-    world_.names = {R"(a\nb\rc","street":"Am\tHafen\u0085Nord\u2028Ost)",
-                    R"(a b c","street":"Am Hafen Nord Ost)"};
+    // The name is spliced into the reply's JSON: the escapes are JSON's.
+    const std::string controlled = R"(a\nb\rc","street":"Am\tHafen\u0085Nord\u2028Ost)";
+    world_.names = {controlled};
     auto window = world_.makeWindow(true);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     ASSERT_TRUE(qlwindowtest::searchFor(*window, "abc"));
-    ASSERT_EQ(window->app().results.size(), 2u);
-    EXPECT_EQ(window->app().results[0].name, "a\nb\rc");
+    EXPECT_EQ(window->app().results.at(0).name, "a\nb\rc");
     const QModelIndex hit = window->table->model()->index(0, 0);
     EXPECT_EQ(hit.data().toString().toStdString(), "a b c");
     const QString detail = "Am Hafen Nord Ost, Köln, Nordrhein-Westfalen, Deutschland · ";
@@ -388,10 +387,17 @@ TEST_F(SearchWindowTest, ControlCharactersShowAsSpacesInOneLineLabels) {
         << hit.data(Qt::UserRole + 1).toString().toStdString();
     // The tooltip has room for more than one line and keeps the text.
     EXPECT_TRUE(hit.data(Qt::ToolTipRole).toString().contains("Am\tHafen"));
-    // The row shows exactly what a hit named with spaces shows, text and all.
+    // The row shows exactly what the same hit named with spaces shows, text and all.
     const QImage shown = rowImage(window->table, 0);
-    EXPECT_EQ(shown, rowImage(window->table, 1));
-    EXPECT_NE(shown.pixel(0, 0), shown.pixel(14, 14)) << "no text in the row";
+    bool ink = false;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) ink = ink || shown.pixel(x, y) != shown.pixel(0, 0);
+    EXPECT_TRUE(ink) << "no text in the row";
+    world_.names = {R"(a b c","street":"Am Hafen Nord Ost)"};
+    ASSERT_TRUE(qlwindowtest::searchFor(*window, "abc"));
+    EXPECT_EQ(rowImage(window->table, 0), shown);
+    world_.names = {controlled};
+    ASSERT_TRUE(qlwindowtest::searchFor(*window, "abc"));
 
     qlwindowtest::selectRow(window->table, 0);
     window->addStationButton->click();

@@ -4,8 +4,8 @@
 
 namespace ql {
 
-// How deep JSON from outside the program may nest. The JSON library builds and copies trees by
-// recursion, one stack frame per level, so deeper texts are refused before they are parsed.
+// How deep JSON from outside the program may nest. Copying, comparing or walking a parsed tree
+// recurses once per level, so deeper texts are refused before any tree is built.
 inline constexpr int kJsonDepthLimit = 64;
 
 // True when the JSON text nests arrays and objects at most `limit` deep, counted outside

@@ -113,7 +113,7 @@ bool parseGeoJson(std::string_view text, const std::string& name, GeoFile* out,
         if (error) *error = name + ": " + message;
         return false;
     };
-    // Checked on the text: the library parses and copies deep trees by recursion.
+    // Checked on the text, before any tree exists: reading property values recurses per level.
     if (!ql::jsonDepthWithin(text)) {
         return fail("JSON zu tief verschachtelt (mehr als " + std::to_string(ql::kJsonDepthLimit) +
                     " Ebenen)");

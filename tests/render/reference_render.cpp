@@ -21,9 +21,11 @@ struct LayerLook {
     bool castsShadow;
 };
 
-// The opaque layers the reference knows, with kind, lift and colours as the renderer draws them.
+// The opaque layers the reference knows (terrain first: it is drawn first and the green
+// areas and water lie on it), with kind, lift and colours as the renderer draws them.
 constexpr LayerLook kLayers[] = {
     {Layer::Terrain, 1, 0.0, HellLook::ground, HellLook::ground, true},
+    {Layer::Green, 0, 0.16, HellLook::green, HellLook::green, false},
     {Layer::Water, 5, 0.24, HellLook::water, HellLook::water, false},
     {Layer::Buildings, 4, 0.0, HellLook::buildingWall, HellLook::buildingRoof, true},
     {Layer::Trees, 6, 0.0, HellLook::treeCrown, HellLook::treeCrown, true},

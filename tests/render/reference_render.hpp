@@ -8,7 +8,8 @@
 #include "render_fixture.hpp"
 #include "shading_reference.hpp"
 
-// A CPU ray tracer over the opaque layers of a small scene (terrain, water, buildings, trees):
+// A CPU ray tracer over the opaque layers of a small scene (terrain, green areas, water,
+// buildings, trees):
 // each pixel is traced, shaded with the surface formulas, shadowed by a ray towards the sun, and
 // compared with the render where one surface covers the pixel evenly.
 namespace qltest {
@@ -24,8 +25,8 @@ struct ReferenceTriangle {
     bool castsShadow = false;  // drawn into the shadow map
 };
 
-// The scene's terrain, water, building and tree layers placed for the frame, with the colours of
-// look "Hell".
+// The scene's terrain, green-area, water, building and tree layers placed for the frame, with the
+// colours of look "Hell".
 std::vector<ReferenceTriangle> placeScene(const ql3d::Scene3D& scene, const ql3d::FrameSettings& f);
 
 struct ReferencePixel {

@@ -72,6 +72,9 @@ int countIf(const std::vector<ReferencePixel>& pixels,
 bool isGround(const qltest::SurfacePoint& p) {
     return p.kind == 1;
 }
+bool isPark(const qltest::SurfacePoint& p) {
+    return p.kind == 0;
+}
 bool isWall(const qltest::SurfacePoint& p) {
     return p.kind == 4 && p.normal.z < 0.5;
 }
@@ -88,6 +91,9 @@ TEST(RenderSurface, BoxCastsItsShadowOnTheGround) {
     f.shadows = true;
     f.shadowExtent = 80.0;
     f.shadowFocus = {10.0, 10.0, 0.0};
+    // Full strength, so that the shadow also takes its share of the sky light.
+    f.shadowStrength = 1.0;
+    f.aoStrength = 1.0;
     const auto pixels = renderAndCompare(hand, f, "box-shadow");
     const auto inShadow = [](const qltest::SurfacePoint& p) { return isGround(p) && p.lit < 0.5; };
     const auto inSun = [](const qltest::SurfacePoint& p) { return isGround(p) && p.lit > 0.5; };
@@ -96,6 +102,45 @@ TEST(RenderSurface, BoxCastsItsShadowOnTheGround) {
     // The wall turned away from the sun lies in the shadow of its own box.
     EXPECT_GT(countIf(pixels, [](const auto& p) { return isWall(p) && p.lit < 0.5; }), 100);
     EXPECT_GT(countIf(pixels, [](const auto& p) { return isWall(p) && p.lit > 0.5; }), 100);
+}
+
+// Close up at the foot of the sunlit wall: the wall rises towards the sun from the ground, and the
+// soft shadow filter samples it, but the depth bias keeps the ground in full sun up to the wall.
+TEST(RenderSurface, SunlitGroundStaysLitUpToASunlitWall) {
+    qltest::HandScene hand;
+    hand.ground(500.0);
+    hand.building(-10.0, -10.0, 10.0, 10.0, 30.0, 0.0f);
+    FrameSettings f = frameFor(160, 120, 40.0, {0.0, -13.0, 2.5}, {0.0, -10.2, 0.0}, 40.0);
+    f.shadows = true;
+    f.shadowExtent = 80.0;
+    f.shadowFocus = {10.0, 10.0, 0.0};
+    const auto scene = hand.build();
+    const Image image = qltest::renderOrThrow(*scene, nullptr, {f}, "wall-foot");
+    qltest::SurfacePoint ground;
+    ground.colour = qltest::hexLinear(qltest::HellLook::ground);
+    const Rgb expected = qltest::finish(qltest::surfaceColour(f, ground), f.exposure);
+    int nearWall = 0, wrong = 0;
+    std::ostringstream first;
+    for (int row = 0; row < f.height; ++row)
+        for (int column = 0; column < f.width; ++column) {
+            // Only pixels whose whole area shows the ground in front of the wall.
+            double closest = 1e9;
+            for (int k = 0; k < 9; ++k) {
+                const Vec3 d =
+                    qltest::pixelRay(f, column - 0.5 + 0.5 * (k % 3), row - 0.5 + 0.5 * (k / 3));
+                const double t = -f.eye.z / d.z;
+                closest = std::min(closest, t > 0.0 ? -10.0 - (f.eye + d * t).y : -1.0);
+            }
+            if (closest < 0.005) continue;
+            if (closest < 0.3) ++nearWall;
+            const auto got = image.at(column, row);
+            if (qltest::colourDistance(expected, got) > kTolerance && wrong++ < 5)
+                first << " (" << column << "," << row << ") " << closest << " m from the wall: got "
+                      << got[0] << " " << got[1] << " " << got[2] << ";";
+        }
+    EXPECT_EQ(wrong, 0) << "expected " << expected[0] << " " << expected[1] << " " << expected[2]
+                        << ":" << first.str();
+    EXPECT_GT(nearWall, 500);
 }
 
 // A low sun grazes the flat ground: without the depth bias the ground would shadow itself.
@@ -148,6 +193,13 @@ TEST(RenderSurface, RoofsAndWallsTakeTheirColours) {
 TEST(RenderSurface, FogThickensWithDistance) {
     qltest::HandScene hand;
     hand.ground(20000.0);
+    // A park, far darker than the horizon colour the fog fades to.
+    hand.quad(Layer::Green,
+              {Vec3{-8000.0, -800.0, 0.0},
+               {8000.0, -800.0, 0.0},
+               {8000.0, 8000.0, 0.0},
+               {-8000.0, 8000.0, 0.0}},
+              {0.0, 0.0, 1.0});
     FrameSettings f = frameFor(160, 90, 45.0, {0.0, -1000.0, 150.0}, {0.0, 0.0, 0.0}, 60.0);
     f.fogDensity = 0.0012;
     f.halfExtent = {1e6, 1e6};
@@ -155,14 +207,20 @@ TEST(RenderSurface, FogThickensWithDistance) {
     const auto fogShare = [&f](const qltest::SurfacePoint& p) {
         return qltest::fogAndEdge(f, p.world, p.kind)[0];
     };
-    EXPECT_GT(countIf(pixels, [&](const auto& p) { return fogShare(p) < 0.75; }), 500);
-    EXPECT_GT(countIf(pixels, [&](const auto& p) { return fogShare(p) > 0.9; }), 500);
+    EXPECT_GT(countIf(pixels, [&](const auto& p) { return isPark(p) && fogShare(p) < 0.75; }), 400);
+    EXPECT_GT(countIf(pixels, [&](const auto& p) { return isPark(p) && fogShare(p) > 0.9; }), 400);
 }
 
 // The map dissolves into the horizon colour over the last metres of the package.
 TEST(RenderSurface, EdgeFadeDissolvesThePackageBorder) {
     qltest::HandScene hand;
     hand.ground(3000.0);
+    hand.quad(Layer::Green,
+              {Vec3{-3000.0, 0.0, 0.0},
+               {3000.0, 0.0, 0.0},
+               {3000.0, 3000.0, 0.0},
+               {-3000.0, 3000.0, 0.0}},
+              {0.0, 0.0, 1.0});
     FrameSettings f = frameFor(160, 90, 45.0, {0.0, 100.0, 400.0}, {0.0, 700.0, 0.0}, 60.0);
     f.halfExtent = {2000.0, 650.0};
     f.edgeFade = 300.0;
@@ -170,11 +228,15 @@ TEST(RenderSurface, EdgeFadeDissolvesThePackageBorder) {
     const auto edgeShare = [&f](const qltest::SurfacePoint& p) {
         return qltest::fogAndEdge(f, p.world, p.kind)[1];
     };
-    EXPECT_GT(countIf(pixels, [&](const auto& p) { return edgeShare(p) == 0.0; }), 300);
-    EXPECT_GT(
-        countIf(pixels, [&](const auto& p) { return edgeShare(p) > 0.2 && edgeShare(p) < 0.8; }),
-        300);
-    EXPECT_GT(countIf(pixels, [&](const auto& p) { return edgeShare(p) == 1.0; }), 300);
+    EXPECT_GT(countIf(pixels, [&](const auto& p) { return isPark(p) && edgeShare(p) == 0.0; }),
+              300);
+    EXPECT_GT(countIf(pixels,
+                      [&](const auto& p) {
+                          return isPark(p) && edgeShare(p) > 0.2 && edgeShare(p) < 0.8;
+                      }),
+              300);
+    EXPECT_GT(countIf(pixels, [&](const auto& p) { return isPark(p) && edgeShare(p) == 1.0; }),
+              300);
 }
 
 // A lake seen against the sun shows the sun's glint; the ground around it none.

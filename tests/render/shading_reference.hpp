@@ -32,6 +32,7 @@ Rgb hexLinear(unsigned rgb);
 struct HellLook {
     static constexpr unsigned ground = 0xF0EEE9;
     static constexpr unsigned skyHorizon = 0xF1F4F8;  // also the fog colour
+    static constexpr unsigned green = 0xB6E39F;
     static constexpr unsigned water = 0x8FCFF4;
     static constexpr unsigned path = 0xF7F5F1;
     static constexpr unsigned rail = 0xB9B4AD;

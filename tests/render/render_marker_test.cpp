@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "hand_scene.hpp"
 #include "ql3d/symbols/symbol_meshes.hpp"
 #include "ql3d/vec3_ops.hpp"
 #include "render_fixture.hpp"
@@ -121,7 +122,8 @@ Rgb shadeMarker(const FrameSettings& f, const Hit& h) {
 struct MarkerCase {
     const char* name;
     std::size_t model;
-    Vec3 view;  // from the model towards the camera
+    Vec3 view;                    // from the model towards the camera
+    bool behindBuilding = false;  // a tall building stands between the camera and the model
 };
 
 std::string caseName(const ::testing::TestParamInfo<MarkerCase>& info) {
@@ -195,8 +197,16 @@ TEST_P(RenderMarker, ShowsTheNearestFaceOfTheModel) {
     at.bound = at.world(middleUnits.x, middleUnits.y, middleUnits.z);
     at.boundRadius = 0.5 * extent * at.metresPerUnit * 1.01;
 
-    const Image image = qltest::renderOrThrow(*qltest::flatScene(100.0), nullptr, {f},
-                                              std::string("marker-") + mc.name);
+    // Markers lie in front of everything: a building just in front of the camera, across the
+    // whole view, hides none of it.
+    qltest::HandScene hand;
+    hand.ground(100.0);
+    if (mc.behindBuilding) {
+        const Vec3 near = f.eye + ql3d::normalise(at.bound - f.eye) * 30.0;
+        hand.building(near.x - 8.0, near.y - 8.0, near.x + 8.0, near.y + 8.0, near.z + 8.0, 0.0f);
+    }
+    const Image image =
+        qltest::renderOrThrow(*hand.build(), nullptr, {f}, std::string("marker-") + mc.name);
 
     int interior = 0, wrong = 0;
     std::ostringstream firstWrong;
@@ -245,6 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MarkerCase{"arrow_side", ql3d::kSymbolArrow, {1.0, 0.3, 0.45}},
                       MarkerCase{"car_side", ql3d::kSymbolCar, {1.0, 0.15, 0.3}},
                       MarkerCase{"car_above", ql3d::kSymbolCar, {0.2, -0.4, 1.0}},
+                      MarkerCase{"car_behind_building", ql3d::kSymbolCar, {1.0, 0.15, 0.3}, true},
                       MarkerCase{"train_side", ql3d::kSymbolTrain, {1.0, 0.15, 0.3}},
                       MarkerCase{"train_above", ql3d::kSymbolTrain, {0.1, -0.2, 1.0}},
                       MarkerCase{"plane_side", ql3d::kSymbolPlane, {1.0, 0.2, 0.35}},

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -125,6 +126,10 @@ struct MarkerCase {
     Vec3 view;                    // from the model towards the camera
     bool behindBuilding = false;  // a tall building stands between the camera and the model
 };
+
+void PrintTo(const MarkerCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::string caseName(const ::testing::TestParamInfo<MarkerCase>& info) {
     return info.param.name;

@@ -40,9 +40,12 @@ void HandScene::quad(Layer layer, const std::array<Vec3, 4>& c, const Vec3& n,
         {0, 1, 2, 0, 2, 3});
 }
 
+void HandScene::area(Layer layer, double x0, double y0, double x1, double y1) {
+    quad(layer, {Vec3{x0, y0, 0.0}, {x1, y0, 0.0}, {x1, y1, 0.0}, {x0, y1, 0.0}}, {0.0, 0.0, 1.0});
+}
+
 void HandScene::ground(double h) {
-    quad(Layer::Terrain, {Vec3{-h, -h, 0.0}, {h, -h, 0.0}, {h, h, 0.0}, {-h, h, 0.0}},
-         {0.0, 0.0, 1.0});
+    area(Layer::Terrain, -h, -h, h, h);
 }
 
 void HandScene::building(double x0, double y0, double x1, double y1, double height, float v) {

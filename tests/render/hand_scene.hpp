@@ -23,6 +23,9 @@ class HandScene {
     void quad(ql3d::Layer layer, const std::array<ql3d::Vec3, 4>& corners, const ql3d::Vec3& normal,
               std::array<float, 4> u = {}, std::array<float, 4> v = {});
 
+    // A flat rectangle of an area layer (terrain, green areas, water) at height 0.
+    void area(ql3d::Layer layer, double x0, double y0, double x1, double y1);
+
     // Flat terrain at height 0 over the square of half side `half` around the origin.
     void ground(double half);
 

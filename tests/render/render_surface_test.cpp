@@ -194,12 +194,7 @@ TEST(RenderSurface, FogThickensWithDistance) {
     qltest::HandScene hand;
     hand.ground(20000.0);
     // A park, far darker than the horizon colour the fog fades to.
-    hand.quad(Layer::Green,
-              {Vec3{-8000.0, -800.0, 0.0},
-               {8000.0, -800.0, 0.0},
-               {8000.0, 8000.0, 0.0},
-               {-8000.0, 8000.0, 0.0}},
-              {0.0, 0.0, 1.0});
+    hand.area(Layer::Green, -8000.0, -800.0, 8000.0, 8000.0);
     FrameSettings f = frameFor(160, 90, 45.0, {0.0, -1000.0, 150.0}, {0.0, 0.0, 0.0}, 60.0);
     f.fogDensity = 0.0012;
     f.halfExtent = {1e6, 1e6};
@@ -215,12 +210,7 @@ TEST(RenderSurface, FogThickensWithDistance) {
 TEST(RenderSurface, EdgeFadeDissolvesThePackageBorder) {
     qltest::HandScene hand;
     hand.ground(3000.0);
-    hand.quad(Layer::Green,
-              {Vec3{-3000.0, 0.0, 0.0},
-               {3000.0, 0.0, 0.0},
-               {3000.0, 3000.0, 0.0},
-               {-3000.0, 3000.0, 0.0}},
-              {0.0, 0.0, 1.0});
+    hand.area(Layer::Green, -3000.0, 0.0, 3000.0, 3000.0);
     FrameSettings f = frameFor(160, 90, 45.0, {0.0, 100.0, 400.0}, {0.0, 700.0, 0.0}, 60.0);
     f.halfExtent = {2000.0, 650.0};
     f.edgeFade = 300.0;
@@ -243,12 +233,7 @@ TEST(RenderSurface, EdgeFadeDissolvesThePackageBorder) {
 TEST(RenderSurface, WaterShowsTheSunGlint) {
     qltest::HandScene hand;
     hand.ground(2000.0);
-    hand.quad(Layer::Water,
-              {Vec3{-300.0, -300.0, 0.0},
-               {300.0, -300.0, 0.0},
-               {300.0, 300.0, 0.0},
-               {-300.0, 300.0, 0.0}},
-              {0.0, 0.0, 1.0});
+    hand.area(Layer::Water, -300.0, -300.0, 300.0, 300.0);
     // The camera looks south-west, towards the sun 30 degrees high, down onto the water.
     FrameSettings f = frameFor(160, 90, 30.0, {150.0, 150.0, 60.0}, {0.0, 0.0, 0.0}, 60.0);
     f.shadows = true;

@@ -42,18 +42,10 @@ std::optional<Trace> trace(const std::vector<ReferenceTriangle>& scene, const Ve
     std::optional<Trace> best;
     for (const ReferenceTriangle& tri : scene) {
         if (shadowCasters && !tri.castsShadow) continue;
-        const Vec3 e1 = tri.p[1] - tri.p[0], e2 = tri.p[2] - tri.p[0];
-        const Vec3 q = ql3d::cross(dir, e2);
-        const double det = ql3d::dot(e1, q);
-        if (std::abs(det) < 1e-12) continue;
-        const Vec3 s = from - tri.p[0];
-        const double b1 = ql3d::dot(s, q) / det;
-        const Vec3 r = ql3d::cross(s, e1);
-        const double b2 = ql3d::dot(dir, r) / det;
-        const double t = ql3d::dot(e2, r) / det;
-        if (b1 < 0.0 || b2 < 0.0 || b1 + b2 > 1.0 || t <= 1e-6) continue;
-        if (best && t >= best->t) continue;
-        best = Trace{&tri, t, {1.0 - b1 - b2, b1, b2}};
+        RayHit h;
+        if (!rayTriangle(from, dir, tri.p[0], tri.p[1], tri.p[2], &h)) continue;
+        if (best && h.t >= best->t) continue;
+        best = Trace{&tri, h.t, {1.0 - h.b1 - h.b2, h.b1, h.b2}};
     }
     return best;
 }

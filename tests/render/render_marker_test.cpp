@@ -48,7 +48,7 @@ struct Hit {
     double gap = 1e300;  // distance to the next face behind that looks different
 };
 
-// Nearest model face along a ray (Moeller-Trumbore), with the normal interpolated as the GPU does.
+// Nearest model face along a ray, with the normal interpolated as the GPU does.
 std::optional<Hit> castRay(const ql3d::SymbolMeshes& meshes, std::size_t model, const Placed& at,
                            const Vec3& from, const Vec3& dir) {
     const Vec3 toCentre = at.bound - from;
@@ -64,22 +64,14 @@ std::optional<Hit> castRay(const ql3d::SymbolMeshes& meshes, std::size_t model, 
             v[k] = &meshes.vertices[meshes.indices[i + k]];
             p[k] = at.world(v[k]->px, v[k]->py, v[k]->pz);
         }
-        const Vec3 e1 = p[1] - p[0], e2 = p[2] - p[0];
-        const Vec3 q = ql3d::cross(dir, e2);
-        const double det = ql3d::dot(e1, q);
-        if (std::abs(det) < 1e-12) continue;
-        const Vec3 s = from - p[0];
-        const double b1 = ql3d::dot(s, q) / det;
-        const Vec3 r = ql3d::cross(s, e1);
-        const double b2 = ql3d::dot(dir, r) / det;
-        const double t = ql3d::dot(e2, r) / det;
-        if (b1 < 0.0 || b2 < 0.0 || b1 + b2 > 1.0 || t <= 0.0) continue;
-        const double b0 = 1.0 - b1 - b2;
+        qltest::RayHit h;
+        if (!qltest::rayTriangle(from, dir, p[0], p[1], p[2], &h)) continue;
+        const double b0 = 1.0 - h.b1 - h.b2, b1 = h.b1, b2 = h.b2;
         const Vec3 n = at.turn(b0 * v[0]->nx + b1 * v[1]->nx + b2 * v[2]->nx,
                                b0 * v[0]->ny + b1 * v[1]->ny + b2 * v[2]->ny,
                                b0 * v[0]->nz + b1 * v[1]->nz + b2 * v[2]->nz);
         hits.push_back(
-            {static_cast<int>(std::lround(v[0]->v)), from + dir * t, ql3d::normalise(n), t});
+            {static_cast<int>(std::lround(v[0]->v)), from + dir * h.t, ql3d::normalise(n), h.t});
     }
     if (hits.empty()) return std::nullopt;
     Hit best = *std::min_element(hits.begin(), hits.end(),

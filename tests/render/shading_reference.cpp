@@ -122,6 +122,20 @@ Rgb surfaceColour(const ql3d::FrameSettings& f, const SurfacePoint& p) {
     return colour;
 }
 
+bool rayTriangle(const ql3d::Vec3& from, const ql3d::Vec3& dir, const ql3d::Vec3& p0,
+                 const ql3d::Vec3& p1, const ql3d::Vec3& p2, RayHit* hit) {
+    const ql3d::Vec3 e1 = p1 - p0, e2 = p2 - p0;
+    const ql3d::Vec3 q = ql3d::cross(dir, e2);
+    const double det = ql3d::dot(e1, q);
+    if (std::abs(det) < 1e-12) return false;
+    const ql3d::Vec3 s = from - p0;
+    const ql3d::Vec3 r = ql3d::cross(s, e1);
+    hit->b1 = ql3d::dot(s, q) / det;
+    hit->b2 = ql3d::dot(dir, r) / det;
+    hit->t = ql3d::dot(e2, r) / det;
+    return hit->b1 >= 0.0 && hit->b2 >= 0.0 && hit->b1 + hit->b2 <= 1.0 && hit->t > 1e-6;
+}
+
 ql3d::Vec3 pixelRay(const ql3d::FrameSettings& f, double column, double row) {
     const double x = (column + 0.5) / f.width * 2.0 - 1.0;
     const double y = 1.0 - (row + 0.5) / f.height * 2.0;

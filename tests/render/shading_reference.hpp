@@ -84,6 +84,16 @@ Rgb surfaceColour(const ql3d::FrameSettings& f, const SurfacePoint& p);
 // Fog and edge-fade shares of a world point: x fog, y edge.
 std::array<double, 2> fogAndEdge(const ql3d::FrameSettings& f, const ql3d::Vec3& world, int kind);
 
+// Where a ray meets the triangle p0 p1 p2 (Moeller-Trumbore): the distance along the unit ray
+// and the weights of p1 and p2; false when it misses or meets it behind the start.
+struct RayHit {
+    double t = 0.0;
+    double b1 = 0.0;
+    double b2 = 0.0;
+};
+bool rayTriangle(const ql3d::Vec3& from, const ql3d::Vec3& dir, const ql3d::Vec3& p0,
+                 const ql3d::Vec3& p1, const ql3d::Vec3& p2, RayHit* hit);
+
 // The view ray through a point of a pixel (column, row from the top; offsets from its centre).
 ql3d::Vec3 pixelRay(const ql3d::FrameSettings& f, double column, double row);
 

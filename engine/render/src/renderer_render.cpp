@@ -162,9 +162,9 @@ struct ModelSphere {
 };
 
 const ModelSphere& modelSphere(std::uint32_t model) {
-    static const std::array<ModelSphere, 6> spheres = [] {
+    static const std::array<ModelSphere, kSymbolPin + 1> spheres = [] {
         const SymbolMeshes& meshes = symbolMeshes();
-        std::array<ModelSphere, 6> out{};
+        std::array<ModelSphere, kSymbolPin + 1> out{};
         for (std::size_t k = 0; k < out.size(); ++k) {
             const SymbolMeshes::Range r = meshes.ranges[k];
             if (r.count == 0) continue;

@@ -99,14 +99,14 @@ Rgb shadeMarker(const FrameSettings& f, const Hit& h) {
     const Vec3 view = ql3d::normalise(f.eye - h.world);
     const Vec3 half = ql3d::normalise(f.sunDir + view);
     const double ndl = std::max(ql3d::dot(n, f.sunDir), 0.0);
-    const double spec = std::pow(std::max(ql3d::dot(n, half), 0.0), 60.0) * gloss[c];
+    const double highlight = std::pow(std::max(ql3d::dot(n, half), 0.0), 60.0) * gloss[c];
     const double rim = std::pow(1.0 - std::clamp(ql3d::dot(n, view), 0.0, 1.0), 3.0) * 0.18;
     const double ref = std::max(rig.reference, 0.05);
     Rgb out{};
     for (int i = 0; i < 3; ++i) {
         const double light =
             rig.sun[i] * ndl + rig.sky[i] * (0.75 + 0.25 * n.z) + rig.bounce[i] * (0.5 - 0.5 * n.z);
-        out[i] = colours[c][i] * light / ref + rig.sun[i] * spec / ref + rim;
+        out[i] = colours[c][i] * light / ref + rig.sun[i] * highlight / ref + rim;
         if (c == 5 || c == 6) out[i] = std::max(out[i], colours[c][i] * 0.85);
     }
     return qltest::finish(out, f.exposure);

@@ -18,8 +18,7 @@ class HandScene {
     void add(ql3d::Layer layer, const std::vector<ql3d::Vertex>& vertices,
              const std::vector<std::uint32_t>& indices);
 
-    // A flat quad a b c d (counter-clockwise seen along -normal) with one normal and per-corner u,
-    // v.
+    // A flat quad, corners in order around it, with one normal and per-corner u and v.
     void quad(ql3d::Layer layer, const std::array<ql3d::Vec3, 4>& corners, const ql3d::Vec3& normal,
               std::array<float, 4> u = {}, std::array<float, 4> v = {});
 

@@ -63,9 +63,11 @@ hb_draw_funcs_t* drawFuncs() {
 
 bool appendGlyphOutlines(Path& path, const Font& font, const GlyphRun& run, Point origin) {
     if (font.empty() || !isFinite(origin)) return false;
-    hb_font_t* hbFont = font.face().data()->font.get();
     for (const Glyph& glyph : run.glyphs) {
-        OutlineSink sink{&path, font.scale(), origin.x + glyph.x, origin.y + glyph.y};
+        const Font* glyphFrom = glyphFont(font, run, glyph);
+        if (!glyphFrom || glyphFrom->empty()) continue;
+        hb_font_t* hbFont = glyphFrom->face().data()->font.get();
+        OutlineSink sink{&path, glyphFrom->scale(), origin.x + glyph.x, origin.y + glyph.y};
 #if HB_VERSION_ATLEAST(7, 0, 0)
         hb_font_draw_glyph(hbFont, glyph.id, drawFuncs(), &sink);
 #else

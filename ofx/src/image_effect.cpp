@@ -104,8 +104,16 @@ void ImageEffect::sendMessage(Message::MessageTypeEnum type, const std::string& 
                        : type == Message::eMessageWarning ? kOfxMessageWarning
                        : type == Message::eMessageLog     ? kOfxMessageLog
                                                           : kOfxMessageMessage;
-    // Catalogue texts hold a literal "%": the text is an argument, never the format.
-    suite->message(handle_, kind, id.c_str(), "%s", text.c_str());
+    // Some hosts pass the arguments on to a formatter of their own and lose them, so the text
+    // goes as the format itself, with every "%" doubled: it formats to itself and consumes no
+    // argument.
+    std::string format;
+    format.reserve(text.size());
+    for (const char c : text) {
+        format += c;
+        if (c == '%') format += '%';
+    }
+    suite->message(handle_, kind, id.c_str(), format.c_str());
 }
 
 bool ImageEffect::abort() const { return effectSuite().abort(handle_) != 0; }

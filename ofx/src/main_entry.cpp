@@ -1,10 +1,9 @@
 #include <cstring>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <new>
 
 #include "ofx/plugin_factory.hpp"
+#include "live_instances.hpp"
 #include "suites.hpp"
 
 namespace OFX {
@@ -13,51 +12,17 @@ namespace {
 
 using detail::effectSuite;
 
-// The live instances. An action names its instance through a pointer stored in the effect's
-// properties; only a pointer found here is used, so a stale or foreign handle is refused
-// instead of followed.
-class Instances {
-  public:
-    void add(std::unique_ptr<ImageEffect> effect) {
-        std::lock_guard lock(mutex_);
-        ImageEffect* key = effect.get();
-        live_.emplace(key, std::move(effect));
-    }
-    std::unique_ptr<ImageEffect> remove(ImageEffect* effect) {
-        std::lock_guard lock(mutex_);
-        auto found = live_.find(effect);
-        if (found == live_.end()) return nullptr;
-        std::unique_ptr<ImageEffect> owned = std::move(found->second);
-        live_.erase(found);
-        return owned;
-    }
-    bool contains(ImageEffect* effect, OfxImageEffectHandle handle) {
-        std::lock_guard lock(mutex_);
-        auto found = live_.find(effect);
-        return found != live_.end() && found->second->getHandle() == handle;
-    }
-
-  private:
-    std::mutex mutex_;
-    std::map<ImageEffect*, std::unique_ptr<ImageEffect>> live_;
-};
-
-Instances& instances() {
-    static Instances all;
-    return all;
-}
-
 PropertySet effectProps(OfxImageEffectHandle handle) {
     OfxPropertySetHandle props = nullptr;
     check(effectSuite().getPropertySet(handle, &props), "getPropertySet");
     return PropertySet(props);
 }
 
-ImageEffect* findInstance(OfxImageEffectHandle handle) {
-    if (handle == nullptr) return nullptr;
-    auto* effect = static_cast<ImageEffect*>(effectProps(handle).getPointer(kOfxPropInstanceData));
-    if (effect == nullptr || !instances().contains(effect, handle)) return nullptr;
-    return effect;
+// An action names its instance through a pointer stored in the effect's properties; only a
+// pointer of a live instance made on that handle is followed, so a stale or foreign handle is
+// refused.
+ImageEffect* storedInstance(OfxImageEffectHandle handle) {
+    return static_cast<ImageEffect*>(effectProps(handle).getPointer(kOfxPropInstanceData));
 }
 
 OfxPointD renderScale(const PropertySet& in) {
@@ -88,21 +53,23 @@ OfxStatus createInstance(PluginFactory& factory, OfxImageEffectHandle handle) {
     std::unique_ptr<ImageEffect> effect(factory.createInstance(handle, context));
     if (!effect) return kOfxStatFailed;
     props.setPointer(kOfxPropInstanceData, effect.get());
-    instances().add(std::move(effect));
+    detail::liveInstances().add(std::move(effect));
     return kOfxStatOK;
 }
 
-OfxStatus destroyInstance(ImageEffect& effect, OfxImageEffectHandle handle) {
+// Returns once no render or other action of another thread works on the instance any more.
+OfxStatus destroyInstance(OfxImageEffectHandle handle) {
+    ImageEffect* effect = storedInstance(handle);
+    if (effect == nullptr) return kOfxStatFailed;
+    if (!detail::liveInstances().destroy(effect, handle)) return kOfxStatFailed;
     effectProps(handle).setPointer(kOfxPropInstanceData, nullptr);
-    instances().remove(&effect);
     return kOfxStatOK;
 }
 
-OfxStatus instanceAction(ImageEffect& effect, OfxImageEffectHandle handle, const char* action,
+OfxStatus instanceAction(ImageEffect& effect, const char* action,
                          OfxPropertySetHandle inArgs, OfxPropertySetHandle outArgs) {
     const PropertySet in(inArgs);
     PropertySet out(outArgs);
-    if (is(action, kOfxActionDestroyInstance)) return destroyInstance(effect, handle);
     if (is(action, kOfxImageEffectActionRender)) {
         RenderArguments args;
         args.time = in.getDouble(kOfxPropTime);
@@ -246,10 +213,13 @@ OfxStatus dispatch(PluginFactory& factory, const char* action, const void* handl
         return kOfxStatOK;
     }
     if (is(action, kOfxActionCreateInstance)) return createInstance(factory, effectHandle);
+    if (is(action, kOfxActionDestroyInstance)) return destroyInstance(effectHandle);
 
-    ImageEffect* effect = findInstance(effectHandle);
-    if (effect == nullptr) return kOfxStatFailed;
-    return instanceAction(*effect, effectHandle, action, inArgs, outArgs);
+    // The use keeps a destroy on another thread waiting until this action has ended.
+    const detail::LiveInstances::Use use =
+        detail::liveInstances().use(storedInstance(effectHandle), effectHandle);
+    if (!use) return kOfxStatFailed;
+    return instanceAction(*use.get(), action, inArgs, outArgs);
 }
 
 }  // namespace

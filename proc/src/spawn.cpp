@@ -49,16 +49,18 @@ int prepareFileActions(const Command& command, posix_spawn_file_actions_t* actio
     return result;
 }
 
-// An empty mask and default dispositions, whatever the calling thread has set.
-int prepareAttributes(posix_spawnattr_t* attributes) {
+// An empty mask and default dispositions, whatever the calling thread has set; a session of
+// its own when asked.
+int prepareAttributes(const Command& command, posix_spawnattr_t* attributes) {
     sigset_t none;
     sigset_t all;
     sigemptyset(&none);
     sigfillset(&all);
     int result = posix_spawnattr_setsigmask(attributes, &none);
     if (result == 0) result = posix_spawnattr_setsigdefault(attributes, &all);
-    if (result == 0)
-        result = posix_spawnattr_setflags(attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (command.newSession) flags |= POSIX_SPAWN_SETSID;
+    if (result == 0) result = posix_spawnattr_setflags(attributes, flags);
     return result;
 }
 
@@ -101,7 +103,7 @@ bool spawnChild(const Command& command, Spawned* spawned, std::string* error) {
     if (int result = prepareFileActions(command, &actions.value); result != 0) return fail(result);
     SpawnAttributes attributes;
     if (attributes.result != 0) return fail(attributes.result);
-    if (int result = prepareAttributes(&attributes.value); result != 0) return fail(result);
+    if (int result = prepareAttributes(command, &attributes.value); result != 0) return fail(result);
 
     pid_t pid = -1;
     // glibc reports a failed exec (missing file, no permission, bad folder) here.

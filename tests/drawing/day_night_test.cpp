@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <string>
 #include <limits>
 #include <numbers>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -38,6 +41,17 @@ gfx::Image shade(const ql::View& view, const ql::MapStyle& style) {
     return image;
 }
 
+// The shading over a light map colour, left as a PNG in the build folder for a person to look at.
+void keepPicture(const std::string& name, const ql::View& view, const ql::MapStyle& style) {
+    gfx::Image image = drawtest::blankImage(view.width, view.height);
+    gfx::Context ctx(image);
+    ctx.setFillColor(gfx::Rgba32(236, 232, 224));
+    ctx.fillAll();
+    ql::drawDayNight(ctx, ql::Projector(view), view, style);
+    std::filesystem::create_directories(QLDRAW_NIGHT_IMAGE_DIR);
+    ASSERT_TRUE(image.writePng(std::string(QLDRAW_NIGHT_IMAGE_DIR) + "/" + name + ".png"));
+}
+
 ql::View world(uint32_t projection) {
     ql::View v;
     v.projection = projection;
@@ -59,6 +73,10 @@ struct ViewCase {
     const char* name;
     ql::View view;
 };
+
+void PrintTo(const ViewCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 ql::View tilted(uint32_t projection, double zoom, double rotation, double tiltX, double lon,
                 double lat) {
@@ -117,6 +135,71 @@ INSTANTIATE_TEST_SUITE_P(
                       ViewCase{"tiltedGlobe", tilted(2, 1.0, 20.0, 0.5, -60.0, 35.0)}),
     [](const ::testing::TestParamInfo<ViewCase>& info) { return std::string(info.param.name); });
 
+// The place a pixel of an untilted flat view shows: the projection run backwards.
+ql::Point groundAt(const ql::View& view, double x, double y) {
+    const ql::Projector p(view);
+    const double X = x - p.centerX;
+    const double Y = y - p.centerY;
+    const double a = X * p.cosRotation + Y * p.sinRotation;
+    const double b = -X * p.sinRotation + Y * p.cosRotation;
+    const double lon = view.centerLon + a / p.pixelsPerDegree;
+    if (view.projection == 1) {
+        const double mercY = p.centerMercY - b / p.pixelsPerDegree;
+        return {lon, (2.0 * std::atan(std::exp(mercY * kRad)) - 0.5 * std::numbers::pi) / kRad};
+    }
+    return {lon, view.centerLat - b / p.pixelsPerDegree};
+}
+
+ql::View moved(uint32_t projection, double zoom, double lon, double lat, double offsetX,
+               double offsetY, double rotation) {
+    ql::View v = tilted(projection, zoom, rotation, 0.0, lon, lat);
+    v.width = 640;
+    v.offsetX = offsetX;
+    v.offsetY = offsetY;
+    return v;
+}
+
+class WholeRaster : public ::testing::TestWithParam<ViewCase> {};
+
+// Every pixel of a view whose anchor is moved, turned or which shows the earth several times
+// over is night exactly where the sun is down at the place it shows, up to every edge.
+TEST_P(WholeRaster, NightCoversEveryPixelWhereTheSunIsDown) {
+    const ql::View view = GetParam().view;
+    const ql::MapStyle style = night();
+    const gfx::Image image = shade(view, style);
+    keepPicture(GetParam().name, view, style);
+    int nightPixels = 0;
+    int dayPixels = 0;
+    for (int y = 2; y < view.height - 2; y += 4) {
+        for (int x = 2; x < view.width - 2; x += 4) {
+            const ql::Point place = groundAt(view, x + 0.5, y + 0.5);
+            if (std::fabs(place.lat) > 80.0) continue;
+            const double el = elevation(style, place.lon, place.lat);
+            if (std::fabs(el) < 1.5) continue;
+            const unsigned a = alpha(image.pixel(x, y));
+            ASSERT_EQ(a, el < 0.0 ? 255u : 0u)
+                << "pixel " << x << ", " << y << " shows " << place.lon << ", " << place.lat;
+            ++(el < 0.0 ? nightPixels : dayPixels);
+        }
+    }
+    EXPECT_GT(nightPixels, 1000);
+    if (GetParam().view.zoom < 1.0) {
+        EXPECT_GT(dayPixels, 1000);
+    }
+}
+
+// The night of June 21st, 9:30 UT lies around 142 degrees west; the sun stands at 37.5 east.
+INSTANTIATE_TEST_SUITE_P(
+    Views, WholeRaster,
+    ::testing::Values(ViewCase{"mercatorMovedLeft", moved(1, 8.0, -150.0, 0.0, -0.45, 0.0, 0.0)},
+                      ViewCase{"plateMovedLeft", moved(0, 1.0, -120.0, 0.0, -0.4, 0.0, 0.0)},
+                      ViewCase{"plateMovedRight", moved(0, 1.0, -160.0, 10.0, 0.4, 0.2, 0.0)},
+                      ViewCase{"mercatorMovedAndTurned",
+                               moved(1, 3.0, -95.0, 52.0, 0.35, -0.3, 35.0)},
+                      ViewCase{"lowZoom", moved(0, 0.3, 0.0, 0.0, 0.0, 0.0, 0.0)},
+                      ViewCase{"lowZoomMoved", moved(1, 0.25, 60.0, 0.0, -0.3, 0.0, 10.0)}),
+    [](const ::testing::TestParamInfo<ViewCase>& info) { return std::string(info.param.name); });
+
 ql::View globeAt(double lon, double lat) {
     return tilted(2, 1.0, 0.0, 0.0, lon, lat);
 }
@@ -152,13 +235,48 @@ TEST(DayNight, OpacityColourAlphaAndBands) {
     noTime.hour = kNaN;
     EXPECT_EQ(gfxtest::inkOf(shade(view, noTime)).count, 0);
 
-    // A NaN twilight is a hard edge; 0.6 fades over twelve bands.
+    // A NaN twilight is a hard edge.
     ql::MapStyle nanTwilight = night(kNaN);
     EXPECT_EQ(gfxtest::maxDifference(shade(view, nanTwilight), one), 0u);
-    const gfx::Image soft = shade(view, night(0.6));
-    const unsigned deep = alpha(soft.pixel(static_cast<int>(x), static_cast<int>(y)));
-    // Twelve layers of a twelfth each (21 of 255) over one another.
-    EXPECT_NEAR(deep, 255.0 * (1.0 - std::pow(1.0 - 21.0 / 255.0, 12)), 2.0);
+}
+
+// The deep night, under every band, gets the whole night alpha whatever the twilight's width;
+// the twilight in between is a ramp from the day to that alpha.
+TEST(DayNight, DeepNightGetsTheFullAlphaForEveryTwilight) {
+    const ql::View view = world(0);
+    const ql::Point sun = ql::subsolarPoint(2024, 6, 21, 9.5);
+    const ql::Projector projector(view);
+    double x = 0.0, y = 0.0;
+    projector.project(ql::Projector::unwrapLon(sun.lon + 180.0, 0.0), -40.0, x, y);
+    for (const double opacity : {0.3, 0.6, 1.0}) {
+        for (const double twilight : {0.0, 0.5, 0.6, 2.0, 6.0, 20.0}) {
+            ql::MapStyle style = night(twilight);
+            style.nightOpacity = opacity;
+            const gfx::Image image = shade(view, style);
+            const double deep = alpha(image.pixel(static_cast<int>(x), static_cast<int>(y)));
+            EXPECT_NEAR(deep, 255.0 * opacity, 1.0) << opacity << " " << twilight;
+        }
+    }
+
+    // Along the midnight meridian the twilight of 20 degrees climbs from the day to the full
+    // night alpha in many steps, never back.
+    ql::MapStyle style = night(20.0);
+    style.nightOpacity = 0.6;
+    const gfx::Image image = shade(view, style);
+    keepPicture("twilight20", view, style);
+    const double midnight = ql::Projector::unwrapLon(sun.lon + 180.0, 0.0);
+    unsigned previous = 0;
+    std::set<unsigned> levels;
+    for (double lat = 89.0; lat >= 0.0; lat -= 0.25) {
+        projector.project(midnight, lat, x, y);
+        const unsigned a = alpha(image.pixel(static_cast<int>(x), static_cast<int>(y)));
+        EXPECT_GE(a, previous) << lat;
+        previous = a;
+        levels.insert(a);
+    }
+    EXPECT_EQ(*levels.begin(), 0u);
+    EXPECT_NEAR(*levels.rbegin(), 153.0, 1.0);
+    EXPECT_GE(levels.size(), 10u);
 }
 
 TEST(DayNight, EquinoxAndWideViewsStayFinite) {
@@ -168,7 +286,7 @@ TEST(DayNight, EquinoxAndWideViewsStayFinite) {
     ql::View wide = world(0);
     wide.zoom = 0.2;  // more than 900 degrees in view
     const gfx::Image image = shade(wide, equinox);
-    // The terminator spans the sun's longitude ± 400 degrees: noon and midnight at each copy.
+    // The terminator spans every longitude the raster shows: noon and midnight at each copy.
     const ql::Point sun = ql::subsolarPoint(2024, 3, 20, 9.5);
     const ql::Projector p(wide);
     for (double offset : {-360.0, -180.0, 0.0, 180.0, 360.0}) {
@@ -176,6 +294,17 @@ TEST(DayNight, EquinoxAndWideViewsStayFinite) {
         p.project(sun.lon + offset, 0.0, x, y);
         const unsigned expected = offset == 0.0 || std::fabs(offset) == 360.0 ? 0u : 255u;
         EXPECT_EQ(alpha(image.pixel(static_cast<int>(x), static_cast<int>(y))), expected) << offset;
+    }
+}
+
+// Views that show the earth smaller than a pixel, or nowhere, leave at most a few pixels of
+// night and no non-finite number reaches the canvas.
+TEST(DayNight, DegenerateViewsShadeAtMostAPixel) {
+    for (const double zoom : {0.0, 1e-300, kNaN}) {
+        ql::View view = world(1);
+        view.zoom = zoom;
+        view.offsetX = zoom == 0.0 ? 1e300 : 0.3;
+        EXPECT_LE(gfxtest::inkOf(shade(view, night(6.0))).count, 4) << zoom;
     }
 }
 

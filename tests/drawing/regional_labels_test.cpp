@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 #include <thread>
@@ -206,6 +207,39 @@ TEST(RegionalLabels, RightToLeftAndComplexScriptsAreWritten) {
     ASSERT_TRUE(lohit.load(gfxtest::kLohitDevanagari));
     EXPECT_EQ(label(layers).count, 2);
     EXPECT_EQ(label(layers, labelStyle(), lohit).count, 2);
+}
+
+// Latin names, which the face covers, are written exactly as before fallback fonts existed: the
+// hash was taken from the image of that code.
+TEST(RegionalLabels, LatinNamesAreWrittenAsBefore) {
+    drawtest::Layers layers;
+    layers.places = {place("Köln-Deutz", 10.005, 50.005), place("İstanbul", 10.015, 50.005)};
+    layers.roads = {line("Łódzka Straße", {{10.002, 50.003}, {10.018, 50.003}}, "primary")};
+    const Written w = label(layers);
+    ASSERT_EQ(w.count, 3);
+    std::uint64_t hash = 0xCBF29CE484222325u;  // FNV-1a over the pixels, low byte first
+    for (std::uint32_t pixel : w.image.pixels()) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            hash ^= (pixel >> shift) & 0xFFu;
+            hash *= 0x100000001B3u;
+        }
+    }
+    EXPECT_EQ(hash, 0xB8E7CD0402A4D62Du) << std::hex << hash;
+}
+
+// Names in a script the face lacks are written with an installed face that has it: two
+// different names make two different pictures, where .notdef boxes would make one.
+TEST(RegionalLabels, NamesTheFaceLacksAreWrittenWithAFallbackFace) {
+    const auto single = [](const char* name) {
+        drawtest::Layers layers;
+        layers.places = {place(name, 10.01, 50.005)};
+        return label(layers);
+    };
+    const Written beijing = single("北京");
+    const Written shanghai = single("上海");
+    EXPECT_EQ(beijing.count, 1);
+    EXPECT_EQ(shanghai.count, 1);
+    EXPECT_GT(gfxtest::maxDifference(beijing.image, shanghai.image), 128u);
 }
 
 TEST(LabelWriter, RefusesNonFiniteBoxes) {

@@ -1,6 +1,8 @@
 #include "qlexample/example_package.hpp"
+#include "qlexample/geojson.hpp"
 
 #include "ql/dataset.hpp"
+#include "ql/regional_file_check.hpp"
 #include "ql3d/package3d.hpp"
 #include "qltest/temp_dir.hpp"
 
@@ -214,6 +216,26 @@ TEST(ExampleTool, TwoRunsWriteTheSameBytes) {
     }
 }
 
+// Nesting is counted over the whole file: the collection, its list, the feature and its
+// properties take four levels, so a property may hold 60 arrays and not 61.
+TEST(ExampleTool, GeoJsonNestsAtMost64Deep) {
+    const auto file = [](int arrays) {
+        return collection(
+            feature("\"name\":\"Tief\",\"p\":" + std::string(static_cast<size_t>(arrays), '[') +
+                        "\"x\"" + std::string(static_cast<size_t>(arrays), ']'),
+                    "Point", "[9.99,53.54]"));
+    };
+    qlexample::GeoFile parsed;
+    std::string error;
+    ASSERT_TRUE(qlexample::parseGeoJson(file(60), "tief.geojson", &parsed, &error)) << error;
+    ASSERT_EQ(parsed.features.size(), 1u);
+    EXPECT_EQ(parsed.features[0].tag("p"), "x");
+    EXPECT_FALSE(qlexample::parseGeoJson(file(61), "tief.geojson", &parsed, &error));
+    EXPECT_EQ(error, "tief.geojson: JSON zu tief verschachtelt (mehr als 64 Ebenen)");
+    // The refused file leaves the last result alone.
+    EXPECT_EQ(parsed.features.size(), 1u);
+}
+
 struct BadInput {
     const char* name;
     std::function<void(const fs::path& data)> damage;
@@ -229,6 +251,52 @@ void replaceText(const fs::path& path, const std::string& from, const std::strin
     const size_t at = text.find(from);
     if (at == std::string::npos) throw std::logic_error("fixture text not found: " + from);
     writeText(path, text.replace(at, from.size(), to));
+}
+
+// A self-intersecting outline whose two loops nearly cancel: its area centroid lies near
+// longitude -257, off the earth. The outline stays a building and an area; no place is made at
+// such a point, so the places layer passes the strict check.
+TEST(ExampleTool, PlacesOutsideTheBoxAreLeftOut) {
+    qltest::TempDir dir("ql-example");
+    writeSources(dir / "data");
+    const auto bowtie = [](const std::string& lon0, const std::string& lon1,
+                           const std::string& lat0, const std::string& lat1,
+                           const std::string& lat1Off) {
+        const auto p = [](const std::string& x, const std::string& y) {
+            return "[" + x + "," + y + "]";
+        };
+        return "[[" + p(lon0, lat0) + "," + p(lon1, lat1) + "," + p(lon1, lat0) + "," +
+               p(lon0, lat1Off) + "," + p(lon0, lat0) + "]]";
+    };
+    replaceText(
+        dir / "data" / qlexample::kJungfernstiegObstacles, "\"features\":[",
+        "\"features\":[" +
+            feature("\"@id\":\"way/30\",\"building\":\"yes\",\"name\":\"Kreuzhaus\"", "Polygon",
+                    bowtie("9.9915", "9.9919", "53.5425", "53.5429", "53.5429000002")) +
+            "," +
+            feature("\"@id\":\"way/31\",\"natural\":\"water\",\"name\":\"Kreuzteich\"", "Polygon",
+                    bowtie("9.9935", "9.9939", "53.5420", "53.5424", "53.5424000002")) +
+            ",");
+    qlexample::PackageReport report;
+    std::string error;
+    ASSERT_TRUE(qlexample::makeExamplePackage(dir / "data", dir / "pkg", &report, &error, kBox))
+        << error;
+    EXPECT_TRUE(ql::validateRegionalFile((dir / "pkg" / "places.qld").string(), &error)) << error;
+    EXPECT_EQ(report.buildings, 4u);  // the four of the plain sources and the Kreuzhaus
+    EXPECT_EQ(report.water, 2u);
+    EXPECT_EQ(report.places, 5u);  // the five of the plain sources, no more
+
+    ql3d::Package3D package;
+    ASSERT_TRUE(package.load((dir / "pkg").string(), &error)) << error;
+    const ql::Dataset& places = package.layers[4];
+    EXPECT_LT(places.findPlace("Kreuzhaus", true), 0);
+    EXPECT_LT(places.findPlace("Kreuzteich", true), 0);
+    EXPECT_GE(places.findPlace("Testhaus", true), 0);
+    for (const ql::CountryRecord& r : places.records) {
+        EXPECT_TRUE(r.anchorLon >= 9.990f && r.anchorLon <= 9.995f && r.anchorLat >= 53.540f &&
+                    r.anchorLat <= 53.545f)
+            << places.str(r.name) << " at " << r.anchorLon << ", " << r.anchorLat;
+    }
 }
 
 const BadInput kBadInputs[] = {
@@ -258,6 +326,14 @@ const BadInput kBadInputs[] = {
          replaceText(d / qlexample::kCenterPois, "[[9.9925,53.5425]]", "[[9.9925,1e999]]");
      },
      "center-pois.geojson: kein gueltiges JSON (Zahl ausserhalb des Wertebereichs)"},
+    // The reader would recurse once per level and overflow the stack.
+    {"PropertyNestedAHundredThousandDeep",
+     [](const fs::path& d) {
+         replaceText(
+             d / qlexample::kCenterPois, "\"osm_id\":\"6\"",
+             "\"osm_id\":\"6\",\"deep\":" + std::string(100000, '[') + std::string(100000, ']'));
+     },
+     "center-pois.geojson: JSON zu tief verschachtelt (mehr als 64 Ebenen)"},
     {"UnknownGeometry",
      [](const fs::path& d) {
          replaceText(d / qlexample::kHafenCityBuildings, "\"Polygon\"", "\"Circle\"");

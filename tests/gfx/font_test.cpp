@@ -4,6 +4,7 @@
 #include "test_fonts.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <fstream>
@@ -38,8 +39,14 @@ TEST(FontFace, ReportsMissingAndBrokenFiles) {
         std::string path;
         std::string message;
     };
+    // A pipe would block the read until someone writes to it; a folder is no file.
+    const std::string pipe = (dir.path() / "pipe.ttf").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string folder = dir.path().string();
     for (const Case& c : {Case{"/no/such/font.ttf", "Schriftdatei nicht lesbar: /no/such/font.ttf"},
-                          Case{broken, "Keine Schrift in der Datei: " + broken}}) {
+                          Case{broken, "Keine Schrift in der Datei: " + broken},
+                          Case{pipe, "Schriftdatei nicht lesbar: " + pipe},
+                          Case{folder, "Schriftdatei nicht lesbar: " + folder}}) {
         gfx::FontFace face;
         std::string message;
         EXPECT_FALSE(face.load(c.path, &message));

@@ -1,5 +1,6 @@
 #include "gfx/text_shaping.hpp"
 
+#include "shaped.hpp"
 #include "test_fonts.hpp"
 
 #include <gtest/gtest.h>
@@ -8,13 +9,7 @@
 
 namespace {
 
-gfx::Font fontFrom(const char* path, double size = 20.0) {
-    gfx::FontFace face;
-    EXPECT_TRUE(face.load(path));
-    gfx::Font font;
-    EXPECT_TRUE(font.create(face, size));
-    return font;
-}
+using gfxtest::fontFrom;
 
 std::uint32_t glyphOf(const gfx::Font& font, const std::string& text) {
     gfx::GlyphRun run;

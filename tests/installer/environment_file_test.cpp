@@ -1,3 +1,4 @@
+#include "installer/generator_output.hpp"
 #include "installer/payload_fixture.hpp"
 #include "qlinstall/environment_file.hpp"
 #include "qlinstall/install_error.hpp"
@@ -7,34 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kGenerator =
-    "/usr/lib/systemd/user-environment-generators/30-systemd-environment-d-generator";
-
-// The value of OFX_PLUGIN_PATH in the generator's output, whose values are quoted the way a
-// shell reads them.
-std::optional<std::string> generatedValue(const std::string& output) {
-    std::istringstream lines(output);
-    std::string line;
-    const std::string start = "OFX_PLUGIN_PATH=";
-    while (std::getline(lines, line)) {
-        if (line.rfind(start, 0) != 0) continue;
-        const std::string v = line.substr(start.size());
-        if (v.empty() || v.front() != '"') return v;
-        std::string value;
-        for (size_t i = 1; i < v.size() && v[i] != '"'; ++i) {
-            if (v[i] == '\\' && i + 1 < v.size()) ++i;
-            value += v[i];
-        }
-        return value;
-    }
-    return std::nullopt;
-}
+using qltest::generatedValue;
+const char* const kGenerator = qltest::kEnvironmentGenerator;
 
 class GeneratorRoundTrip : public testing::TestWithParam<const char*> {};
 

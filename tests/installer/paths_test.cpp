@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -48,6 +50,45 @@ TEST(Paths, LinkStaysInside) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(qlinstall::linkStaysInside(c.link, c.target, c.floor), c.inside)
+            << c.link << " -> " << c.target << " floor " << c.floor;
+    }
+}
+
+// A small tree, b/ a folder with the file f, and links of its own; each question is asked of a
+// link text placed at `link` (the link itself need not exist).
+TEST(Paths, LinkResolvesInsideTheTreeItself) {
+    qltest::TempDir dir;
+    const fs::path top = dir / "top";
+    fs::create_directories(top / "b");
+    std::ofstream(top / "b" / "f") << "f";
+    fs::create_symlink(".", top / "b" / "dot");               // b itself
+    fs::create_symlink("dot/dot/../..", top / "b" / "up");    // reads as b, is above top
+    fs::create_symlink("loop2", top / "b" / "loop1");
+    fs::create_symlink("loop1", top / "b" / "loop2");
+    fs::create_symlink("f", top / "b" / "tof");
+    const struct {
+        const char* link;
+        const char* target;
+        size_t floor;
+        bool inside;
+    } cases[] = {
+        {"b/l", "f", 1, true},
+        {"b/l", "tof", 1, true},                   // a link to a link to a file
+        {"b/l", "dot/dot/f", 1, true},
+        {"b/l", "dot/..", 1, false},               // "dot/.." is top, above b
+        {"l", "b/dot/../b/f", 0, true},            // top is allowed below floor 0
+        {"b/l", "dot/dot/dot/../../../x", 0, false},
+        {"b/l", "up", 0, false},                   // a link to a link that leaves
+        {"b/l", "up/top/b/f", 0, false},           // out and back in still leaves
+        {"b/l", "loop1", 1, false},
+        {"b/l", "missing", 1, false},
+        {"b/l", "f/x", 1, false},                  // a file is no folder
+        {"b/l", "f/.", 1, false},
+        {"b/l", "/etc", 1, false},
+        {"b/l", "", 1, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(qlinstall::linkResolvesInside(top, c.link, c.target, c.floor), c.inside)
             << c.link << " -> " << c.target << " floor " << c.floor;
     }
 }

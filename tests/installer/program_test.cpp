@@ -12,6 +12,9 @@
 
 #include <cstdlib>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -132,6 +135,7 @@ TEST_F(ProgramTest, AKilledRunLeavesOldOrNewAndTheNextRunFinishes) {
         const proc::Captured next =
             run(QL_KILLABLE_INSTALLER, {"--test-home", home.string()}, {newResources});
         EXPECT_TRUE(next.status.success()) << point << ": " << next.standardError;
+        EXPECT_TRUE(fs::is_empty(tempBase)) << point;  // the killed run's folder went too
         EXPECT_EQ(qltest::snapshot(home / bundle), newBundle) << point;
         for (const fs::path& folder : {home / bundle.parent_path(),
                                       qlinstall::environmentFile(home).parent_path()}) {
@@ -141,6 +145,37 @@ TEST_F(ProgramTest, AKilledRunLeavesOldOrNewAndTheNextRunFinishes) {
             }
         }
     }
+}
+
+// Each run locks its private folder while it lives. A killed run's folder (unlocked when the
+// kernel ended the process) goes with the next run; a live run's folder, locked here as a run
+// locks it, stays as it is.
+TEST_F(ProgramTest, TheNextRunRemovesKilledRunsFoldersButNotLiveOnes) {
+    qltest::packFixture(work.path(), work / "res", "new");
+    const std::string resources = "QL_INSTALLER_RESOURCES=" + (work / "res").string();
+    const proc::Captured killed = run(QL_KILLABLE_INSTALLER, {"--verify-payload"},
+                                      {resources, "QL_INSTALLER_KILL_AT=verify.digest"});
+    ASSERT_TRUE(killed.status.signalled && killed.status.signal == SIGKILL);
+    std::vector<fs::path> left;
+    for (const auto& e : fs::directory_iterator(tempBase)) left.push_back(e.path());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(fs::exists(left[0] / "payload.zip"));
+
+    const fs::path live = tempBase / "nimbrel-installer-00000000-0000-4000-8000-000000000000";
+    fs::create_directory(live);
+    qltest::writeText(live / "payload.zip", "in use");
+    const int lock = ::open(live.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+
+    const proc::Captured next = run(QL_KILLABLE_INSTALLER, {"--verify-payload"}, {resources});
+    ::close(lock);
+    EXPECT_TRUE(next.status.success()) << next.standardError;
+    EXPECT_FALSE(fs::exists(left[0]));
+    EXPECT_EQ(qltest::readText(live / "payload.zip"), "in use");
+    std::vector<fs::path> now;
+    for (const auto& e : fs::directory_iterator(tempBase)) now.push_back(e.path());
+    EXPECT_EQ(now, std::vector<fs::path>{live});
 }
 
 }  // namespace

@@ -76,6 +76,54 @@ const BadRecord kBadRecords[] = {
 INSTANTIATE_TEST_SUITE_P(Records, BadRecords, testing::ValuesIn(kBadRecords),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct Nesting {
+    const char* name;
+    bool product;
+    size_t arrays;         // nested arrays around the value of "files" or "name"
+    const char* mentions;  // part of the description
+};
+
+void PrintTo(const Nesting& n, std::ostream* os) { *os << n.name; }
+
+class DeepRecords : public testing::TestWithParam<Nesting> {};
+
+// The record's own object is one level, so 63 arrays inside reach the limit of 64 and the
+// decoder goes on to its type check; one more is refused while reading, with the file named,
+// and 150,000 levels (whose copy overflowed the stack) the same way.
+TEST_P(DeepRecords, AreRefusedBeyondSixtyFourLevels) {
+    const Nesting& n = GetParam();
+    qltest::TempDir dir;
+    const std::string deep = std::string(n.arrays, '[') + std::string(n.arrays, ']');
+    const fs::path file = dir / (n.product ? "product.json" : "payload-manifest.json");
+    qltest::writeText(file, n.product ? R"({"id": "q", "name": )" + deep + "}"
+                                      : R"({"symlinks": {}, "files": )" + deep + "}");
+    std::string description;
+    try {
+        if (n.product) {
+            qlinstall::decodeProduct(file);
+        } else {
+            qlinstall::decodeManifest(file);
+        }
+    } catch (const std::exception& e) {
+        description = e.what();
+    }
+    EXPECT_NE(description.find(n.mentions), std::string::npos) << description;
+}
+
+const Nesting kNestings[] = {
+    {"ManifestAtTheLimit", false, 63, "type must be object"},
+    {"ManifestOneBeyond", false, 64,
+     "payload-manifest.json: Die Daten sind tiefer als 64 Ebenen verschachtelt."},
+    {"ManifestHundredFiftyThousand", false, 150000,
+     "payload-manifest.json: Die Daten sind tiefer als 64 Ebenen verschachtelt."},
+    {"ProductAtTheLimit", true, 63, "type must be string"},
+    {"ProductHundredFiftyThousand", true, 150000,
+     "product.json: Die Daten sind tiefer als 64 Ebenen verschachtelt."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Records, DeepRecords, testing::ValuesIn(kNestings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Records, MissingFileFailsWithTheSystemsError) {
     qltest::TempDir dir;
     EXPECT_THROW(qlinstall::decodeProduct(dir / "product.json"), std::filesystem::filesystem_error);

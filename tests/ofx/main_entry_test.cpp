@@ -1,10 +1,14 @@
 // The dispatcher of the OpenFX layer, with a factory of this test program as the plug-in.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -15,14 +19,23 @@ namespace {
 
 enum class Throw { Nothing, BadAlloc, Runtime, Other };
 
-// An instance that records the changes the host announces.
+// An instance that records the changes the host announces, runs a test's code as its render
+// and says when it is deleted.
 class RecordingEffect : public OFX::ImageEffect {
   public:
     using OFX::ImageEffect::ImageEffect;
+    ~RecordingEffect() override {
+        if (alive != nullptr) *alive = false;
+    }
     void changedParam(const OFX::InstanceChangedArgs& args, const std::string& name) override {
         changes.emplace_back(name, args.reason);
     }
+    void render(const OFX::RenderArguments&) override {
+        if (onRender) onRender();
+    }
     std::vector<std::pair<std::string, OFX::InstanceChangeReason>> changes;
+    std::function<void()> onRender;
+    std::atomic<bool>* alive = nullptr;
 };
 
 class ThrowingFactory : public OFX::PluginFactoryHelper<ThrowingFactory> {
@@ -149,17 +162,84 @@ TEST_F(MainEntry, ChangesEditBlocksAndMessagesReachTheHost) {
     recording->endEditBlock();
     EXPECT_EQ(effect->editLog, (std::vector<std::string>{"begin Block", "end"}));
 
-    // A text with a literal "%" arrives as it is: it is never used as the format.
-    recording->sendMessage(OFX::Message::eMessageError, "id", "100 %s sicher %d");
+    // A text with conversions arrives as it is, and as a format that formats to itself without
+    // arguments: a host that loses the arguments still shows it, and nothing is read or written
+    // through a conversion.
+    recording->sendMessage(OFX::Message::eMessageError, "id", "100 % fertig: %s, %n und %d%");
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].type, "OfxMessageError");
     EXPECT_EQ(host.messages[0].id, "id");
-    EXPECT_EQ(host.messages[0].text, "100 %s sicher %d");
+    EXPECT_EQ(host.messages[0].text, "100 % fertig: %s, %n und %d%");
+    EXPECT_EQ(host.messages[0].format, "100 %% fertig: %%s, %%n und %%d%%");
 
     // Fetching a parameter as another type or one that does not exist raises.
     EXPECT_ANY_THROW(recording->fetchIntParam("gain"));
     EXPECT_ANY_THROW(recording->fetchDoubleParam("missing"));
     EXPECT_EQ(host.destroyInstance(*effect), kOfxStatOK);
+}
+
+// One instance of the loaded and described plug-in, which says when it is deleted.
+class LiveInstance : public MainEntry {
+  protected:
+    void SetUp() override {
+        MainEntry::SetUp();
+        factory().makeInstances = true;
+        ASSERT_EQ(host.load(), kOfxStatOK);
+        ASSERT_EQ(host.describe(), kOfxStatOK);
+        ASSERT_EQ(host.describeInContext(), kOfxStatOK);
+        effect = host.createInstance();
+        ASSERT_NE(effect, nullptr);
+        recording = dynamic_cast<RecordingEffect*>(
+            static_cast<OFX::ImageEffect*>(effect->props.pointerValue(kOfxPropInstanceData)));
+        ASSERT_NE(recording, nullptr);
+        recording->alive = &alive;
+    }
+
+    ofxhost::EffectObject* effect = nullptr;
+    RecordingEffect* recording = nullptr;
+    std::atomic<bool> alive{true};
+};
+
+// A host may tear a node down from another thread while it renders.
+TEST_F(LiveInstance, DestroyWaitsForARenderOnAnotherThreadAndRefusesLaterActions) {
+    std::atomic<OfxStatus> destroyed{kOfxStatErrUnknown};
+    bool aliveWhileRendering = false;
+    std::thread destroyer;
+    recording->onRender = [&] {
+        destroyer = std::thread([&] { destroyed = host.destroyInstance(*effect); });
+        // Once the destroy is under way the instance takes no new action...
+        while (host.action(kOfxActionPurgeCaches, effect->handle()) != kOfxStatFailed)
+            std::this_thread::yield();
+        // ...yet lives on for the render that runs, and the destroy does not return meanwhile.
+        // A destroy that did not wait would end the instance within this watch.
+        aliveWhileRendering = true;
+        const auto watchEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        while (std::chrono::steady_clock::now() < watchEnd)
+            aliveWhileRendering = aliveWhileRendering && alive && destroyed == kOfxStatErrUnknown;
+    };
+    EXPECT_EQ(host.render(*effect, 0.0, {0, 0, 1, 1}), kOfxStatOK);
+    destroyer.join();
+    EXPECT_TRUE(aliveWhileRendering);
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(destroyed, kOfxStatOK);
+    EXPECT_EQ(host.render(*effect, 1.0, {0, 0, 1, 1}), kOfxStatFailed);
+    EXPECT_EQ(host.destroyInstance(*effect), kOfxStatFailed);
+}
+
+// A host's message box may run events, and one of them may tear the node down.
+TEST_F(LiveInstance, ADestroyFromInsideAnActionOfTheSameInstanceEndsItAfterThatAction) {
+    OfxStatus destroyed = kOfxStatErrUnknown;
+    host.onMessage = [&](const ofxhost::HostMessage&) { destroyed = host.destroyInstance(*effect); };
+    bool aliveAfterDestroy = false;
+    recording->onRender = [&] {
+        recording->sendMessage(OFX::Message::eMessageMessage, "id", "Knoten wird entfernt");
+        aliveAfterDestroy = alive;
+    };
+    EXPECT_EQ(host.render(*effect, 0.0, {0, 0, 1, 1}), kOfxStatOK);
+    EXPECT_EQ(destroyed, kOfxStatOK);
+    EXPECT_TRUE(aliveAfterDestroy);
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(host.render(*effect, 1.0, {0, 0, 1, 1}), kOfxStatFailed);
 }
 
 TEST_F(MainEntry, LoadWithoutTheRequiredSuitesIsRefused) {

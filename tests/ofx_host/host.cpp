@@ -305,10 +305,38 @@ OfxStatus Host::userEditText(EffectObject& effect, const std::string& name,
     return announceChange(effect, name, kOfxChangeUserEdited);
 }
 
+HostImage* Host::addImage() {
+    std::lock_guard lock(imagesMutex);
+    images.push_back(std::make_unique<HostImage>(outputLayout));
+    return images.back().get();
+}
+
 HostImage* Host::imageOf(OfxPropertySetHandle handle) const {
+    std::lock_guard lock(imagesMutex);
     for (const auto& image : images)
         if (image->handle() == handle) return image.get();
     return nullptr;
+}
+
+bool Host::releaseImage(OfxPropertySetHandle handle) {
+    std::lock_guard lock(imagesMutex);
+    for (const auto& image : images) {
+        if (image->handle() != handle) continue;
+        if (image->released) return false;
+        image->released = true;
+        return true;
+    }
+    return false;
+}
+
+void Host::dropReleasedImages() {
+    std::lock_guard lock(imagesMutex);
+    std::erase_if(images, [](const auto& image) { return image->released; });
+}
+
+std::size_t Host::imageCount() const {
+    std::lock_guard lock(imagesMutex);
+    return images.size();
 }
 
 std::vector<std::string> findPluginBinaries(const std::string& searchPath) {

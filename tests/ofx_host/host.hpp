@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,8 @@ namespace ofxhost {
 struct HostMessage {
     std::string type;
     std::string id;
-    std::string text;
+    std::string text;    // as shown: the format formatted with the arguments given
+    std::string format;  // as received
 };
 
 // A small OpenFX host for tests and the command line: it loads one plug-in (from a bundle or
@@ -37,7 +40,11 @@ class Host {
     double currentTime = 0.0;
     double frameRate = 25.0;  // the output clip's
     std::vector<HostMessage> messages;
+    // Called on every message once it is recorded, as a host's message box would run events.
+    std::function<void(const HostMessage&)> onMessage;
+    // The images given to the plug-in; renders on several threads add to it under imagesMutex.
     std::vector<std::unique_ptr<HostImage>> images;
+    mutable std::mutex imagesMutex;
 
     OfxStatus load();
     OfxStatus unload();
@@ -64,7 +71,13 @@ class Host {
     OfxStatus announceChange(EffectObject& effect, const std::string& name, const char* reason);
 
     static Host* current();
+    HostImage* addImage();
     HostImage* imageOf(OfxPropertySetHandle handle) const;
+    // Marks the image released; false when it is unknown or was released before.
+    bool releaseImage(OfxPropertySetHandle handle);
+    // Frees the images the plug-in has released, as a host does after each frame.
+    void dropReleasedImages();
+    std::size_t imageCount() const;
     OfxHost* ofxHost() { return &ofxHost_; }
 
   private:

@@ -11,7 +11,14 @@
 //                                             sets a parameter before the node is made (a
 //                                             number, r,g,b,a or a text), name@frame=value a
 //                                             key frame; a progress line per frame
+//   ofx_host clones <count> <w> <h> <frames> [name=value]...
+//                                             makes count instances (as a host makes clones
+//                                             of one node for its render threads) and renders
+//                                             frames 0 .. frames-1 spread over them, each
+//                                             instance on a thread of its own; prints the
+//                                             process's peak resident memory
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -20,7 +27,10 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "host.hpp"
 #include "png_file.hpp"
@@ -249,6 +259,45 @@ int frames(Host& host, int width, int height, int count, double fps, const std::
     return 0;
 }
 
+int clones(Host& host, int count, int width, int height, int frameCount,
+           const std::vector<std::string>& settings) {
+    for (const std::string& setting : settings) {
+        const std::size_t eq = setting.find('=');
+        if (eq == std::string::npos || eq == 0 || !setDefault(host, setting.substr(0, eq),
+                                                              setting.substr(eq + 1)))
+            return 2;
+    }
+    host.outputLayout.bounds = {0, 0, width, height};
+    host.outputLayout.depth = kOfxBitDepthFloat;
+    std::vector<EffectObject*> effects;
+    for (int i = 0; i < count; ++i) {
+        EffectObject* effect = host.createInstance();
+        if (effect == nullptr) return 1;
+        effects.push_back(effect);
+    }
+    if (const ofxhost::ParamObject* info = effects.front()->param("info"))
+        std::cout << info->text << "\n";
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < count; ++i) {
+        threads.emplace_back([&, i] {
+            for (int frame = i; frame < frameCount; frame += count) {
+                if (host.render(*effects[static_cast<std::size_t>(i)], frame,
+                                {0, 0, width, height}) != kOfxStatOK)
+                    ++failures;
+                host.dropReleasedImages();
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (EffectObject* effect : effects) host.destroyInstance(*effect);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%d clones, %d frames %dx%d: peak RSS %ld MiB\n", count, frameCount, width, height,
+                usage.ru_maxrss / 1024);
+    return failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -298,6 +347,22 @@ int main(int argc, char** argv) {
         host.unload();
         return result;
     }
-    std::cerr << "usage: ofx_host describe | language <index> [user|plugin|time] | render <w> <h> <8|16|32> <file> | frames <w> <h> <count> <fps> <folder> [name=value | name@frame=value]...\n";
+    if (command == "clones" && argc >= 6) {
+        const int count = std::atoi(argv[2]);
+        const int width = std::atoi(argv[3]);
+        const int height = std::atoi(argv[4]);
+        const int frameCount = std::atoi(argv[5]);
+        if (count < 1 || count > 64 || width < 1 || height < 1 || width > 16384 ||
+            height > 16384 || frameCount < 1) {
+            std::cerr << "clones <count> <w> <h> <frames> [name=value]...\n";
+            return 2;
+        }
+        if (!start(host)) return 1;
+        const int result =
+            clones(host, count, width, height, frameCount, {argv + 6, argv + argc});
+        host.unload();
+        return result;
+    }
+    std::cerr << "usage: ofx_host describe | language <index> [user|plugin|time] | render <w> <h> <8|16|32> <file> | frames <w> <h> <count> <fps> <folder> [name=value | name@frame=value]... | clones <count> <w> <h> <frames> [name=value]...\n";
     return 2;
 }

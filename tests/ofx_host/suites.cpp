@@ -147,17 +147,13 @@ OfxStatus clipGetImage(OfxImageClipHandle h, OfxTime, const OfxRectD*,
     Host* host = Host::current();
     if (c == nullptr || image == nullptr || host == nullptr) return kOfxStatErrBadHandle;
     if (c->name != kOfxImageEffectOutputClipName) return kOfxStatFailed;
-    host->images.push_back(std::make_unique<HostImage>(host->outputLayout));
-    *image = host->images.back()->handle();
+    *image = host->addImage()->handle();
     return kOfxStatOK;
 }
 
 OfxStatus clipReleaseImage(OfxPropertySetHandle h) {
     Host* host = Host::current();
-    HostImage* image = host != nullptr ? host->imageOf(h) : nullptr;
-    if (image == nullptr || image->released) return kOfxStatErrBadHandle;
-    image->released = true;
-    return kOfxStatOK;
+    return host != nullptr && host->releaseImage(h) ? kOfxStatOK : kOfxStatErrBadHandle;
 }
 
 OfxStatus clipGetRegionOfDefinition(OfxImageClipHandle h, OfxTime, OfxRectD* bounds) {
@@ -565,7 +561,8 @@ OfxStatus message(void*, const char* type, const char* id, const char* format, .
     std::string text(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
     if (size > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
     va_end(args);
-    host->messages.push_back({type != nullptr ? type : "", id != nullptr ? id : "", text});
+    host->messages.push_back({type != nullptr ? type : "", id != nullptr ? id : "", text, format});
+    if (host->onMessage) host->onMessage(host->messages.back());
     return kOfxStatOK;
 }
 

@@ -119,6 +119,18 @@ TEST_F(LatestImport, AFifoOrAnOverlongLineIsNoReceipt) {
     EXPECT_TRUE(effect->editLog.empty());
 }
 
+// The file test would stop at the NUL and find the package, the name test would read past it.
+TEST_F(LatestImport, ALineWithANulByteIsNoReceipt) {
+    const fs::path file = qlui::receiptPath(home, qlui::kPlaceReceipt);
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary)
+        << place->file("origin.qld").string() << '\0' << "/x/origin.qld\n";
+    press();
+    EXPECT_EQ(plugin->importStatus, uiText("Noch kein Import vorhanden. Zuerst Ort und Route suchen "
+                                           "öffnen und den Download abschließen."));
+    EXPECT_TRUE(effect->editLog.empty());
+}
+
 TEST_F(LatestImport, ARouteWithoutBaseMapChangesNothing) {
     const fs::path bare = folder->path() / "bare";
     fs::create_directories(bare);

@@ -1,14 +1,18 @@
 // The search buttons start the search app of this bundle, or the sibling's beside it, in a
-// session of its own; a fake app records how it was started.
+// session of its own; a fake app records how it was started. An app that cannot be run says
+// so in the status; one that runs on does not hold the host and is reaped when it ends.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -65,9 +69,9 @@ class SearchWindow : public ::testing::Test {
     static fs::path siblingApp() {
         return root->path() / "Quorlam.ofx.bundle/Contents/Resources/tools/Quorlam-Orte";
     }
-    static void install(const fs::path& app) {
+    static void install(const fs::path& app, const char* content = kFakeApp) {
         fs::create_directories(app.parent_path());
-        std::ofstream(app) << kFakeApp;
+        std::ofstream(app) << content;
         fs::permissions(app, fs::perms::owner_all);
     }
 
@@ -140,6 +144,60 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"searchRoute", false, "--route",
                   "Suchfenster aus dem 2D-Plugin geöffnet (das 3D-Suchfenster fehlt im Bundle): "
                   "Pakete ohne 3D-Ebenen. „Straßenkarte mitladen“ an lassen."}));
+
+struct BrokenApp {
+    const char* name;
+    const char* content;
+};
+
+void PrintTo(const BrokenApp& c, std::ostream* os) { *os << c.name; }
+
+class SearchStartFailure : public SearchWindow, public ::testing::WithParamInterface<BrokenApp> {};
+
+// Executable files that the system cannot run: the start fails and says so, where a start
+// through a launcher that leaves at once would report the window as opened.
+TEST_P(SearchStartFailure, AnAppThatCannotBeRunGivesTheFailureStatus) {
+    install(ownApp(), GetParam().content);
+    const std::size_t logBefore = qltest::logText().size();
+    host.announceChange(*effect, "searchRoute", kOfxChangeUserEdited);
+    const std::string info = effect->param("info")->text;
+    EXPECT_EQ(info.rfind(uiText("Suchfenster konnte nicht geöffnet werden.") + "\n", 0), 0u)
+        << info;
+    const std::string log = qltest::logText().substr(logBefore);
+    EXPECT_NE(log.find("Suchfenster Route: Fehler"), std::string::npos) << log;
+    EXPECT_EQ(log.find("geoeffnet"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Apps, SearchStartFailure,
+    ::testing::Values(BrokenApp{"missing interpreter", "#!/nonexistent/quorlam-shell\nexit 0\n"},
+                      BrokenApp{"no program format", "Quorlam3D-Orte, kein Programm\n"}));
+
+// The app waits until the test lets it end, so a host that waited for it would never get its
+// action back.
+TEST_F(SearchWindow, AnAppThatRunsOnLeavesTheHostFreeAndIsReapedWhenItEnds) {
+    install(ownApp(), R"sh(#!/bin/sh
+echo $$ > "$QL_FAKE_APP_OUT.tmp" && mv "$QL_FAKE_APP_OUT.tmp" "$QL_FAKE_APP_OUT"
+while [ ! -e "$QL_FAKE_APP_OUT.end" ]; do sleep 0.02; done
+)sh");
+    host.announceChange(*effect, "searchPlace", kOfxChangeUserEdited);
+    EXPECT_NE(effect->param("info")->text.find(uiText(
+                  "Quorlam 3D – Suchfenster geöffnet: Ort wählen und laden. Danach hier Letzten "
+                  "Import laden.")),
+              std::string::npos);
+    const pid_t pid = static_cast<pid_t>(std::atol(report().c_str()));
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(::kill(pid, 0), 0);  // still running
+    std::ofstream(output.string() + ".end") << "x";
+    // Once it has ended and been reaped, its pid names no process, not even a zombie.
+    bool reaped = false;
+    for (int i = 0; i < 500 && !reaped; ++i) {
+        reaped = ::kill(pid, 0) != 0 && errno == ESRCH;
+        if (!reaped) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(reaped);
+    fs::remove(output.string() + ".end");
+}
 
 TEST_F(SearchWindow, WithNeitherAppItSaysWhereTheAppComesFromAndStartsNothing) {
     // A folder of the app's name is no app.

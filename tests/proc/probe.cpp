@@ -5,6 +5,7 @@
 //   streams <n>          writes n bytes of 'o' to stdout and n of 'e' to stderr, alternating
 //   ignore-term          ignores SIGTERM, says "ready" on stdout and waits forever
 //   sleep <ms>           sleeps, then exits with 0
+//   session              "pid=<its pid> sid=<its session id>" on stdout
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,6 +77,10 @@ int main(int argc, char** argv) {
         signal(SIGTERM, SIG_IGN);
         say("ready\n");
         for (;;) pause();
+    }
+    if (mode == "session") {
+        say("pid=" + std::to_string(getpid()) + " sid=" + std::to_string(getsid(0)) + "\n");
+        return 0;
     }
     if (mode == "sleep" && argc > 2) {
         usleep(static_cast<useconds_t>(std::atoi(argv[2])) * 1000);

@@ -7,11 +7,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <thread>
 
+#include "proc/detached.hpp"
 #include "proc/run.hpp"
 #include "proc/unique_fd.hpp"
 #include "qltest/temp_dir.hpp"
@@ -264,6 +267,60 @@ TEST(Run, ReportsANonZeroExitAsStatusAndAMissingProgramAsFailure) {
     EXPECT_EQ(error,
               "\xE2\x80\x9E/nonexistent/tool\xE2\x80\x9C konnte nicht gestartet werden: "
               "No such file or directory");
+}
+
+TEST(Process, ANewSessionIsLedByTheChildOnlyWhenAsked) {
+    for (bool newSession : {false, true}) {
+        SCOPED_TRACE(newSession ? "new session" : "caller's session");
+        proc::Command command = probe({"session"});
+        command.newSession = newSession;
+        proc::Captured captured;
+        ASSERT_TRUE(proc::run(command, &captured));
+        int pid = 0;
+        int sid = 0;
+        ASSERT_EQ(std::sscanf(captured.standardOutput.c_str(), "pid=%d sid=%d", &pid, &sid), 2);
+        EXPECT_EQ(sid, newSession ? pid : static_cast<int>(getsid(0)));
+    }
+}
+
+// A pid names no process any more, not even a zombie, within ten seconds.
+bool reapedSoon(pid_t pid) {
+    for (int i = 0; i < 500; ++i) {
+        if (kill(pid, 0) != 0 && errno == ESRCH) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+TEST(Detached, AChildThatEndsIsReapedWithoutAnyoneWaiting) {
+    // At once (often before the start returns) and later.
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"exit", "0"}, std::vector<std::string>{"sleep", "200"}}) {
+        SCOPED_TRACE(arguments.front());
+        pid_t pid = -1;
+        std::string error;
+        ASSERT_TRUE(proc::startDetached(probe(arguments), &pid, &error)) << error;
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(reapedSoon(pid));
+    }
+}
+
+TEST(Detached, AProgramThatIsMissingOrNotExecutableIsAFailure) {
+    qltest::TempDir dir("proc-test");
+    const std::filesystem::path plain = dir / "plain";
+    std::ofstream(plain) << "#!/bin/sh\nexit 0\n";  // not executable
+    const std::filesystem::path noInterpreter = dir / "no-interpreter";
+    std::ofstream(noInterpreter) << "#!/nonexistent/shell\nexit 0\n";
+    std::filesystem::permissions(noInterpreter, std::filesystem::perms::owner_all);
+    for (const std::filesystem::path& program :
+         {dir / "missing", plain, noInterpreter, dir.path()}) {
+        SCOPED_TRACE(program.string());
+        pid_t pid = -1;
+        std::string error;
+        EXPECT_FALSE(proc::startDetached(command(program.string(), {}), &pid, &error));
+        EXPECT_EQ(pid, -1);
+        EXPECT_NE(error.find("konnte nicht gestartet werden"), std::string::npos) << error;
+    }
 }
 
 TEST(Run, EnvironmentIsReplacedWhenGiven) {

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -15,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 #include <fstream>
+
+#include <nlohmann/json.hpp>
 
 #include "qlsearch/control_states.hpp"
 #include "qlsearch/local.hpp"
@@ -358,6 +361,74 @@ TEST_F(SearchWindowTest, OutsideTextShowsLiterally) {
     EXPECT_EQ(window->table->model()->index(0, 0).data().toString(), "<i>Dom</i>");
     EXPECT_FALSE(
         window->table->model()->index(0, 0).data(Qt::ToolTipRole).toString().contains("<i>"));
+}
+
+// Image of one row of a list as the window paints it.
+QImage rowImage(QListView* list, int row) {
+    return list->viewport()->grab(list->visualRect(list->model()->index(row, 0))).toImage();
+}
+
+// Line breaks, tabs and the other control characters of outside texts show as spaces in the
+// one-line labels; the app and the files of its jobs keep the texts as they came.
+TEST_F(SearchWindowTest, ControlCharactersShowAsSpacesInOneLineLabels) {
+    qltest::ScopedEnv hang("QL_FAKE_IMPORTER", "hang");
+    // The name is spliced into the reply's JSON: the escapes are JSON's.
+    const std::string controlled = R"(a\nb\rc","street":"Am\tHafen\u0085Nord\u2028Ost)";
+    world_.names = {controlled};
+    auto window = world_.makeWindow(true);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(qlwindowtest::searchFor(*window, "abc"));
+    EXPECT_EQ(window->app().results.at(0).name, "a\nb\rc");
+    const QModelIndex hit = window->table->model()->index(0, 0);
+    EXPECT_EQ(hit.data().toString().toStdString(), "a b c");
+    const QString detail = "Am Hafen Nord Ost, Köln, Nordrhein-Westfalen, Deutschland · ";
+    EXPECT_TRUE(hit.data(Qt::UserRole + 1).toString().startsWith(detail))
+        << hit.data(Qt::UserRole + 1).toString().toStdString();
+    // The tooltip has room for more than one line and keeps the text.
+    EXPECT_TRUE(hit.data(Qt::ToolTipRole).toString().contains("Am\tHafen"));
+    // The row shows exactly what the same hit named with spaces shows, text and all.
+    const QImage shown = rowImage(window->table, 0);
+    bool ink = false;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) ink = ink || shown.pixel(x, y) != shown.pixel(0, 0);
+    EXPECT_TRUE(ink) << "no text in the row";
+    world_.names = {R"(a b c","street":"Am Hafen Nord Ost)"};
+    ASSERT_TRUE(qlwindowtest::searchFor(*window, "abc"));
+    EXPECT_EQ(rowImage(window->table, 0), shown);
+    world_.names = {controlled};
+    ASSERT_TRUE(qlwindowtest::searchFor(*window, "abc"));
+
+    qlwindowtest::selectRow(window->table, 0);
+    window->addStationButton->click();
+    window->addStationButton->click();
+    ASSERT_EQ(window->app().stations.size(), 2u);
+    const QModelIndex station = window->stationTable->model()->index(1, 0);
+    EXPECT_EQ(station.data().toString().toStdString(), "2 · a b c");
+    EXPECT_TRUE(station.data(Qt::UserRole + 1).toString().startsWith(detail))
+        << station.data(Qt::UserRole + 1).toString().toStdString();
+
+    window->setStatus(
+        "Fehler:\nzweite\tZeile\x1b"
+        "\xc2\x85"
+        "Ende\r",
+        true);
+    EXPECT_EQ(window->status->text().toStdString(), "Fehler: zweite Zeile  Ende ");
+    EXPECT_TRUE(window->status->toolTip().contains("Fehler:\nzweite"))
+        << window->status->toolTip().toStdString();
+
+    // The importer is handed the name as the geocoder gave it.
+    window->downloadButton->click();
+    ASSERT_TRUE(window->app().importing);
+    fs::path stations;
+    for (const auto& entry : fs::recursive_directory_iterator(world_.root / "tmp"))
+        if (entry.path().filename() == "stations.json") stations = entry.path();
+    ASSERT_FALSE(stations.empty());
+    std::ifstream in(stations);
+    const nlohmann::json written = nlohmann::json::parse(in);
+    EXPECT_EQ(written["stations"][0]["name"], "a\nb\rc");
+    window->cancelButton->click();
+    ASSERT_TRUE(pumpUntil([&] { return !window->app().importing; }, 20s));
 }
 
 }  // namespace

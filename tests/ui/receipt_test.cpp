@@ -58,6 +58,10 @@ TEST_F(ReceiptTest, UnusableReceipts) {
         {"named file missing", (home_ / "gone" / "route.qld").string() + "\n"},
         {"first line too long", "/" + std::string(4087, 'a') + "/route.qld\n"},
         {"folder, not a file", (home_ / "pkg").string() + "\n"},
+        // The file test stops at the NUL, the name test reads past it: an existing file before
+        // the NUL must not pass for the package.
+        {"NUL byte in the line", package("route.qld") + std::string(1, '\0') + "/route.qld\n"},
+        {"NUL byte at the end", package("route.qld") + std::string(1, '\0') + "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -85,6 +89,7 @@ TEST_F(ReceiptTest, PathsThatCannotBeReadBackAreNotWritten) {
         "relative/route.qld",
         (home_ / "a\nb" / "route.qld").string(),
         "/" + std::string(4088, 'a') + "/route.qld",
+        package("route.qld") + std::string(1, '\0') + "/route.qld",
     };
     for (const std::string& path : refused) {
         EXPECT_FALSE(qlui::writeReceipt(home(), qlui::kRouteReceipt, path)) << path.size();

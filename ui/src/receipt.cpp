@@ -43,6 +43,9 @@ Receipt readReceipt(const std::string& home, const std::string& relativeName,
         const bool statted = ::fstat(fd, &own) == 0;
         ::close(fd);
         if (line.empty() || line.size() > kReceiptPathLimit || !statted) return {};
+        // A path holding a NUL names no file: the file test would stop at it while the name
+        // test reads past it.
+        if (line.find('\0') != std::string::npos) return {};
         const std::filesystem::path named(line);
         if (named.filename() != expectedFileName) return {};
         std::error_code error;
@@ -62,8 +65,8 @@ Receipt readReceipt(const std::string& relativeName, const std::string& expected
 bool writeReceipt(const std::string& home, const std::string& relativeName,
                   const std::string& packageFile) {
     if (packageFile.empty() || packageFile.front() != '/' ||
-        packageFile.size() > kReceiptPathLimit ||
-        packageFile.find('\n') != std::string::npos)
+        packageFile.size() > kReceiptPathLimit || packageFile.find('\n') != std::string::npos ||
+        packageFile.find('\0') != std::string::npos)
         return false;
     try {
         const std::filesystem::path file = receiptPath(home, relativeName);

@@ -20,6 +20,12 @@ constexpr int kRimSteps = 128;
 // Samples this close to the globe's rim count as hidden, so that rounding noise cannot make
 // arcs of a terminator lying on the rim itself.
 constexpr double kVisibleEpsilon = 1e-9;
+// How much nearer than the camera distance a tilted flat view can draw a point (as the
+// projector's placement allows).
+constexpr double kDepthFloor = 0.15;
+// The widest longitude range a flat band samples: ten thousand turns of the earth.
+constexpr double kWidestLonRange = 3.6e6;
+constexpr int kMaxBands = 12;
 
 struct Vec {
     double x = 0.0;
@@ -43,15 +49,42 @@ Vec cross(const Vec& a, const Vec& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-// Longitudes the rotated raster can show, widened by 5 degrees on each side.
+// Longitudes the raster can show, widened by 5 degrees on each side: the extremes of the
+// corners' offsets from the anchor, turned back into the unrotated map plane, so that a moved
+// anchor (offsets) and a rotation are both covered. A tilted view may show points up to
+// 1 / depth floor times farther out than they appear.
 void flatLonRange(const Projector& projector, const View& view, double& lo, double& hi) {
-    const double r = view.rotation * kRad;
-    const double halfPixels =
-        0.5 * (view.width * std::fabs(std::cos(r)) + view.height * std::fabs(std::sin(r)));
-    double half = halfPixels == 0.0 ? 0.0 : halfPixels / projector.pixelsPerDegree;
-    if (projector.perspective) half /= 0.15;
-    lo = view.centerLon - half - 5.0;
-    hi = view.centerLon + half + 5.0;
+    const double width = std::max(view.width, 0);
+    const double height = std::max(view.height, 0);
+    double aMin = 0.0;
+    double aMax = 0.0;
+    bool first = true;
+    for (const double x : {0.0, width}) {
+        for (const double y : {0.0, height}) {
+            const double X = x - projector.centerX;
+            const double Y = y - projector.centerY;
+            const double a = X * projector.cosRotation + Y * projector.sinRotation;
+            aMin = first ? a : std::min(aMin, a);
+            aMax = first ? a : std::max(aMax, a);
+            first = false;
+        }
+    }
+    if (projector.perspective) {
+        aMin /= kDepthFloor;
+        aMax /= kDepthFloor;
+    }
+    // A raster without width shows no longitude; dividing would be 0/0 at zoom 0.
+    const double ppd = projector.pixelsPerDegree;
+    lo = view.centerLon + (aMin == 0.0 ? 0.0 : aMin / ppd) - 5.0;
+    hi = view.centerLon + (aMax == 0.0 ? 0.0 : aMax / ppd) + 5.0;
+    // Beyond this the whole earth is far below a pixel wide; a finite range keeps the samples
+    // finite. It stays centred on what the raster shows.
+    if (!(hi - lo <= kWidestLonRange)) {
+        double middle = 0.5 * lo + 0.5 * hi;
+        if (!std::isfinite(middle)) middle = std::isfinite(view.centerLon) ? view.centerLon : 0.0;
+        lo = middle - 0.5 * kWidestLonRange;
+        hi = middle + 0.5 * kWidestLonRange;
+    }
 }
 
 void flatBand(gfx::Path& path, const Projector& projector, const View& view, double phi,
@@ -61,10 +94,6 @@ void flatBand(gfx::Path& path, const Projector& projector, const View& view, dou
     double lo = 0.0;
     double hi = 0.0;
     flatLonRange(projector, view, lo, hi);
-    if (hi - lo > 900.0) {
-        lo = sunLon - 400.0;
-        hi = sunLon + 400.0;
-    }
     const double step = (hi - lo) / kTerminatorSteps;
     const double tanD = std::tan(d * kRad);
     for (int k = 0; k <= kTerminatorSteps; ++k) {
@@ -183,6 +212,26 @@ void globeBand(gfx::Path& path, const Projector& projector, const View& view, do
     path.close();
 }
 
+// The fill of each band. Bands laid over one another compose as 1 - (1 - a1)(1 - a2)..., so an
+// equal share of the alpha each would leave the deep night lighter than asked. Instead the stack
+// of the first k of n bands reaches 1 - (1 - total)^(k/n): the deep night, under all of them,
+// gets the full alpha and the twilight a ramp. Each band's alpha is rounded to the canvas's
+// byte and the next band makes up for that rounding. Several bands can only end fully opaque
+// with one opaque band, which would leave no ramp, so their stack stops half a byte short of 1.
+std::array<gfx::Rgba32, kMaxBands> bandFills(const Rgba& color, double total, int bands) {
+    std::array<gfx::Rgba32, kMaxBands> fills{};
+    const double reach = bands > 1 ? std::min(total, 1.0 - 0.5 / 255.0) : total;
+    double stack = 0.0;
+    for (int k = 1; k <= bands; ++k) {
+        const double target =
+            k == bands ? reach : 1.0 - std::pow(1.0 - reach, static_cast<double>(k) / bands);
+        const gfx::Rgba32 fill = toRgba32(color, (target - stack) / (1.0 - stack));
+        fills[static_cast<std::size_t>(k - 1)] = fill;
+        stack += fill.a() / 255.0 * (1.0 - stack);
+    }
+    return fills;
+}
+
 }  // namespace
 
 void drawDayNight(gfx::Context& context, const Projector& projector, const View& view,
@@ -193,17 +242,19 @@ void drawDayNight(gfx::Context& context, const Projector& projector, const View&
 
     // A NaN width counts as no twilight.
     const double t = style.twilight > 0.0 ? style.twilight : 0.0;
-    const int bands = t > 0.5 ? 12 : 1;
+    const int bands = t > 0.5 ? kMaxBands : 1;
     Rgba color = style.nightColor;
-    color.a = std::min(style.nightOpacity, 1.0) *
-              drawing::clampNaNLow(style.nightColor.a, 0.0, 1.0) / bands;
-    const gfx::Rgba32 fill = toRgba32(color);
+    color.a = 1.0;
+    const std::array<gfx::Rgba32, kMaxBands> fills = bandFills(
+        color,
+        std::min(style.nightOpacity, 1.0) * drawing::clampNaNLow(style.nightColor.a, 0.0, 1.0),
+        bands);
     const double sigma = sun.lat < 0.0 ? -1.0 : 1.0;
     const bool globe = drawing::isGlobe(view);
 
     gfx::Path path;
     for (int i = 0; i < bands; ++i) {
-        const double f = bands == 12 ? i / 11.0 : 1.0;
+        const double f = bands == kMaxBands ? i / (kMaxBands - 1.0) : 1.0;
         // The last band is the terminator itself, also for an endless twilight.
         const double offset = i == bands - 1 ? 0.0 : t * (1.0 - f) * sigma;
         const double phi = std::clamp(sun.lat + offset, -89.0, 89.0);
@@ -213,7 +264,7 @@ void drawDayNight(gfx::Context& context, const Projector& projector, const View&
         } else {
             flatBand(path, projector, view, phi, sun.lon);
         }
-        if (!path.empty()) context.fillPath(path, fill);
+        if (!path.empty()) context.fillPath(path, fills[static_cast<std::size_t>(i)]);
     }
 }
 

@@ -155,6 +155,38 @@ Vec3 screenLocked(const FrameSettings& centre, const FrameSettings& frame, bool 
     return rotateBack(frame.view, Vec3{x, y, v.z} - t);
 }
 
+// A model's bounding sphere in model units: the centre of its box and the farthest vertex.
+struct ModelSphere {
+    Vec3 centre;
+    double radius = 0.0;
+};
+
+const ModelSphere& modelSphere(std::uint32_t model) {
+    static const std::array<ModelSphere, kSymbolPin + 1> spheres = [] {
+        const SymbolMeshes& meshes = symbolMeshes();
+        std::array<ModelSphere, kSymbolPin + 1> out{};
+        for (std::size_t k = 0; k < out.size(); ++k) {
+            const SymbolMeshes::Range r = meshes.ranges[k];
+            if (r.count == 0) continue;
+            Vec3 lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
+            const auto corner = [&](std::uint32_t i) {
+                const Vertex& v = meshes.vertices[meshes.indices[i]];
+                return Vec3{v.px, v.py, v.pz};
+            };
+            for (std::uint32_t i = r.first; i < r.first + r.count; ++i) {
+                const Vec3 p = corner(i);
+                lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+                hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+            }
+            out[k].centre = (lo + hi) * 0.5;
+            for (std::uint32_t i = r.first; i < r.first + r.count; ++i)
+                out[k].radius = std::max(out[k].radius, length(corner(i) - out[k].centre));
+        }
+        return out;
+    }();
+    return spheres[model];
+}
+
 struct MarkerContext {
     const FrameSettings* centre = nullptr;
     const FrameSettings* frame = nullptr;
@@ -188,7 +220,12 @@ void drawMarker(gpu::RenderCommandEncoder& enc, const MarkerContext& c, std::uin
     u.axisZ = f4(up.x, up.y, up.z, 0.0);
     u.accent = f4(f.headColour.r, f.headColour.g, f.headColour.b, 1.0);
     u.pin = f4(f.pinColour.r, f.pinColour.g, f.pinColour.b, 1.0);
-    u.depth = f4(dist, 3.0, 0.0, 0.0);
+    // The depth band spans the model's own depth, in metres at its drawn size: a smaller band
+    // saturates and leaves the draw order to decide which face is in front.
+    const ModelSphere& sphere = modelSphere(model);
+    const Vec3 centre = p + (side * sphere.centre.x + forward * sphere.centre.y +
+                             up * sphere.centre.z) * metresPerUnit;
+    u.depth = f4(length(centre - f.eye), sphere.radius * metresPerUnit, 0.0, 0.0);
     enc.setVertexBytes(&u, sizeof u, 3);
     enc.setFragmentBytes(&u, sizeof u, 3);
     enc.drawIndexedPrimitives(gpu::PrimitiveType::Triangle, range.count, c.indices,

@@ -45,7 +45,7 @@ constexpr std::array<Spec, 80> kSpecs{{
          "Übernimmt den zuletzt im Suchfenster geladenen Ort oder die Route samt Straßenkarte und richtet die Kamera darauf aus."},
         {"cameraMode", "Kamera-Modus", kChoice, 0, 1.0, 0.0, 0.0, 0.0, 0.0, "Freier Orbit|Route folgen|Draufsicht → Neigung|Kino (automatisch)", {0.0f, 0.0f, 0.0f, 1.0f}, nullptr, false,
          "Orbit: Zoom, Neigung und Richtung frei keyframen. Route folgen: geglättete räumliche Kamerabahn statt einzelner Straßenknicke. Draufsicht → Neigung: von senkrecht oben zur eingestellten Neigung (Kamera: Enthüllung). Kino: automatische Kamerafahrt aus dem Routenfortschritt — Überblick, breite Führungsbahn mit langsamem Schwenk, stabiler Horizont und Bogen ums Ziel."},
-        {"routeStations", "Stationen (Orte im Paket, mit Komma)", kString, 0, 0.0, 0.0, 0.0, 0.0, 0.0, nullptr, {0.0f, 0.0f, 0.0f, 1.0f}, "Kehrwiederspitze, St. Annenplatz, Quartier Strandkai", false,
+        {"routeStations", "Stationen (Orte im Paket, mit Komma)", kString, 0, 0.0, 0.0, 0.0, 0.0, 0.0, nullptr, {0.0f, 0.0f, 0.0f, 1.0f}, "Jungfernstieg, Rathaus, Hauptkirche St. Katharinen", false,
          "Ortsnamen aus dem Paket oder Koordinaten als 'Breite Länge' mit Dezimalpunkt, z. B. '53.5431 9.9930'. Die Route folgt dem Straßennetz des Pakets."},
         {"routeFile", "Route aus Datei (route.qld)", kFilePath, 0, 0.0, 0.0, 0.0, 0.0, 0.0, nullptr, {0.0f, 0.0f, 0.0f, 1.0f}, "", false,
          "Straßenroute aus dem Suchfenster. Gesetzt von Letzten Import laden. Leer: Route aus den Stationen."},

@@ -14,7 +14,8 @@ class FontFace {
   public:
     FontFace() = default;
 
-    // Reads face `index` of the file. On failure the face stays empty.
+    // Reads face `index` of the file, which must be a regular file (a pipe or a device is
+    // refused unread). On failure the face stays empty.
     bool load(const std::string& path, std::string* message = nullptr, unsigned index = 0);
     void reset() { data_.reset(); }
 

@@ -5,6 +5,7 @@
 #include "qlinstall/install_error.hpp"
 #include "qlinstall/paths.hpp"
 #include "qlinstall/payload.hpp"
+#include "qlinstall/private_folder.hpp"
 #include "qlinstall/records.hpp"
 #include "qlinstall/system.hpp"
 
@@ -23,15 +24,6 @@ enum class Mode { Dialog, Verify, Test };
 
 const char* const kTestFolderMessage =
     "Der Test benötigt einen getrennten, ausdrücklich markierten Testordner.";
-
-// Removes the run's private folder when the run ends, however it ends.
-struct TempFolder {
-    fs::path path;
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
 
 std::optional<std::string> variable(const char* name) {
     const char* value = std::getenv(name);
@@ -107,8 +99,11 @@ void Installer::main(const std::vector<std::string>& arguments) {
         lock.emplace(backups);
     }
 
-    TempFolder temp{platform_.tempBase / ("nimbrel-installer-" + randomUuid())};
-    const fs::path root = verifyPayload(product, temp.path);
+    // Locked while the run lives and removed when it ends, however it ends; a killed run's
+    // folder is left unlocked and goes with the next run.
+    const PrivateFolder temp(platform_.tempBase);
+    removeLeftoverFolders(platform_.tempBase);
+    const fs::path root = verifyPayload(product, temp.path());
 
     if (mode == Mode::Verify) {
         const nlohmann::json record = {{"verified", true},
@@ -125,7 +120,7 @@ void Installer::main(const std::vector<std::string>& arguments) {
     context.ownSearchPath = platform_.ownSearchPath;
     if (mode == Mode::Dialog) context.userEnvironment = &platform_.userEnvironment();
     const nlohmann::json result =
-        install(product, root, temp.path, home, mode == Mode::Test, context);
+        install(product, root, temp.path(), home, mode == Mode::Test, context);
 
     if (mode == Mode::Test) {
         *platform_.out << jsonData(result) << "\n" << std::flush;

@@ -2,12 +2,12 @@
 
 #include <climits>
 #include <cstdlib>
+#include <deque>
 #include <memory>
+#include <sys/stat.h>
 #include <vector>
 
 namespace qlinstall {
-
-namespace {
 
 std::vector<std::string> components(const std::string& path) {
     std::vector<std::string> parts;
@@ -20,8 +20,6 @@ std::vector<std::string> components(const std::string& path) {
     }
     return parts;
 }
-
-}  // namespace
 
 std::string canonicalPath(const std::filesystem::path& item) {
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(item.c_str(), nullptr),
@@ -43,6 +41,10 @@ bool safeRelative(const std::string& path) {
     return true;
 }
 
+bool skippedName(const std::string& name) {
+    return name.rfind("._", 0) == 0 || name == ".DS_Store";
+}
+
 bool linkStaysInside(const std::string& linkPath, const std::string& target, size_t floor) {
     if (target.empty() || target.front() == '/') return false;
     std::vector<std::string> at = components(linkPath);
@@ -56,6 +58,50 @@ bool linkStaysInside(const std::string& linkPath, const std::string& target, siz
             at.pop_back();
         } else {
             at.push_back(part);
+        }
+    }
+    return at.size() > floor || (at.size() == floor && floor > 0);
+}
+
+bool linkResolvesInside(const std::filesystem::path& root, const std::string& linkPath,
+                        const std::string& target, size_t floor) {
+    // The kernel's own bound on links followed in one lookup; a loop reaches it too.
+    constexpr int kMaxLinkHops = 40;
+    std::vector<std::string> at = components(linkPath);
+    if (at.empty()) return false;
+    at.pop_back();
+    if (at.size() < floor) return false;
+    std::deque<std::string> rest;
+    const auto prepend = [&rest](const std::string& text) {
+        if (text.empty() || text.front() == '/') return false;
+        const std::vector<std::string> parts = components(text);
+        rest.insert(rest.begin(), parts.begin(), parts.end());
+        return true;
+    };
+    if (!prepend(target)) return false;
+    int hops = 0;
+    while (!rest.empty()) {
+        const std::string part = rest.front();
+        rest.pop_front();
+        if (part == ".") continue;
+        if (part == "..") {
+            if (at.size() <= floor) return false;
+            at.pop_back();
+            continue;
+        }
+        at.push_back(part);
+        std::filesystem::path here = root;
+        for (const std::string& name : at) here /= name;
+        struct stat st;
+        if (::lstat(here.c_str(), &st) != 0) return false;
+        if (S_ISLNK(st.st_mode)) {
+            std::error_code ec;
+            const std::string text = std::filesystem::read_symlink(here, ec).string();
+            if (ec || ++hops > kMaxLinkHops) return false;
+            at.pop_back();  // the link's text is read from its folder
+            if (!prepend(text)) return false;
+        } else if (!rest.empty() && !S_ISDIR(st.st_mode)) {
+            return false;
         }
     }
     return at.size() > floor || (at.size() == floor && floor > 0);

@@ -10,6 +10,7 @@
 #include "system/file_io.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,8 +52,11 @@ bool payloadPresent(const fs::path& unpacked, const std::string& payloadRoot) {
     return isRealFolder(at / kBundleName);
 }
 
-bool skippedName(const std::string& name) {
-    return name.rfind("._", 0) == 0 || name == ".DS_Store";
+// A folder of this user that no one else may enter: the entry makes the run's folder itself.
+bool isPrivateFolder(const fs::path& item) {
+    struct stat st;
+    return ::lstat(item.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 077) == 0;
 }
 
 struct Walk {
@@ -100,8 +104,10 @@ struct Walk {
         // A link inside the bundle must stay inside it: the bundle is moved on its own.
         const std::string bundlePrefix = std::string(kBundleName) + "/";
         const size_t floor = rel.rfind(bundlePrefix, 0) == 0 ? 1 : 0;
-        if (text != listed->second || canonicalPath(url).rfind(rootPath + "/", 0) != 0 ||
-            !linkStaysInside(rel, text, floor)) {
+        // Resolved through the payload's own links, as the kernel will after the install: a
+        // chain of "." links makes "dot/.." climb where its text does not.
+        if (text != listed->second || !linkStaysInside(rel, text, floor) ||
+            !linkResolvesInside(rootPath, rel, text, floor)) {
             throw fail("Ungültige Dateiverknüpfung im Paket.");
         }
         links.insert(rel);
@@ -129,7 +135,9 @@ std::set<std::string> keys(const Map& map) {
 
 fs::path verifyPayload(const Product& product, const fs::path& temp) {
     if (!safeRelative(product.payloadRoot)) throw fail("Ungültiger Paketpfad.");
-    if (::mkdir(temp.c_str(), 0700) != 0) throwSystemError("mkdir", temp.string());
+    if (::mkdir(temp.c_str(), 0700) != 0 && !(errno == EEXIST && isPrivateFolder(temp))) {
+        throwSystemError("mkdir", temp.string());
+    }
 
     const fs::path archive = temp / "payload.zip";
     const std::string digest = copyHashing(resource() / "payload.zip", archive);
@@ -138,14 +146,16 @@ fs::path verifyPayload(const Product& product, const fs::path& temp) {
         throw fail("Das Installationspaket ist beschädigt. Bitte erneut vollständig entpacken.");
     }
 
+    // Read first: the unpacking writes only listed files, each up to its listed size.
+    const PayloadManifest manifest = decodeManifest(resource() / "payload-manifest.json");
+
     // Unpacked beside, not over, the installer's own files in the private folder.
     const fs::path unpacked = temp / "payload";
     if (::mkdir(unpacked.c_str(), 0700) != 0) throwSystemError("mkdir", unpacked.string());
-    unpackZip(archive, unpacked);
+    unpackZip(archive, unpacked, product.payloadRoot, manifest);
 
     if (!payloadPresent(unpacked, product.payloadRoot)) throw fail("Paketinhalt fehlt.");
     const fs::path root = unpacked / product.payloadRoot;
-    const PayloadManifest manifest = decodeManifest(resource() / "payload-manifest.json");
 
     Walk walk{manifest, canonicalPath(root), {}, {}, {}};
     walk.folder(root);

@@ -6,15 +6,40 @@
 
 #include <fstream>
 #include <stdexcept>
+#include <string>
 
 namespace qlinstall {
 
 namespace {
 
+// The same bound as the search app puts on network JSON. Deeper files are refused while they
+// are read, before a tree is built whose copy or teardown would recurse once per level.
+constexpr int kNestingLimit = 64;
+
 nlohmann::json readJson(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throwSystemError("open", file.string());
-    return nlohmann::json::parse(in);
+    const std::string name = file.filename().string();
+    using Event = nlohmann::json::parse_event_t;
+    // `depth` counts the containers around the one that starts.
+    return nlohmann::json::parse(in, [&](int depth, Event event, nlohmann::json&) {
+        if ((event == Event::object_start || event == Event::array_start) &&
+            depth >= kNestingLimit) {
+            throw std::runtime_error(name + ": Die Daten sind tiefer als " +
+                                     std::to_string(kNestingLimit) + " Ebenen verschachtelt.");
+        }
+        return true;
+    });
+}
+
+// The member as an object, read in place: a copy would recurse once per nesting level.
+const nlohmann::json::object_t& object(const nlohmann::json& j, const char* key) {
+    const nlohmann::json& value = j.at(key);
+    if (!value.is_object()) {
+        throw nlohmann::json::type_error::create(
+            302, std::string("type must be object, but is ") + value.type_name(), &value);
+    }
+    return value.get_ref<const nlohmann::json::object_t&>();
 }
 
 std::string text(const nlohmann::json& object, const char* key) {
@@ -38,7 +63,7 @@ Product decodeProduct(const std::filesystem::path& file) {
 PayloadManifest decodeManifest(const std::filesystem::path& file) {
     const nlohmann::json j = readJson(file);
     PayloadManifest m;
-    for (const auto& [path, entry] : j.at("files").get<nlohmann::json::object_t>()) {
+    for (const auto& [path, entry] : object(j, "files")) {
         FileEntry f;
         f.sha256 = text(entry, "sha256");
         // The JSON library would turn -1, 1.5 or 1e30 into some size without a word.
@@ -50,7 +75,7 @@ PayloadManifest decodeManifest(const std::filesystem::path& file) {
         f.size = size.get<uint64_t>();
         m.files.emplace(path, std::move(f));
     }
-    for (const auto& [path, target] : j.at("symlinks").get<nlohmann::json::object_t>()) {
+    for (const auto& [path, target] : object(j, "symlinks")) {
         m.symlinks.emplace(path, target.get<std::string>());
     }
     return m;

@@ -43,7 +43,8 @@ typedef struct OfxMultiThreadSuiteV1 {
 #define kOfxMessageLog "OfxMessageLog"
 #define kOfxMessageQuestion "OfxMessageQuestion"
 
-/* The text is printf-formatted by the host: outside text goes in as an argument of "%s". */
+/* The text is printf-formatted by the host: outside text goes in as the format with every "%"
+ * doubled and no arguments. */
 typedef struct OfxMessageSuiteV1 {
     OfxStatus (*message)(void* handle, const char* messageType, const char* messageId,
                          const char* format, ...);

@@ -62,8 +62,9 @@ class ImageEffect {
     void beginEditBlock(const std::string& label);
     void endEditBlock();
 
-    // Shows the text to the user; the text is passed as data, never as a format. Does nothing
-    // on a host without the message suite.
+    // Shows the text to the user, exactly as given: it goes as a format that formats to itself
+    // (every "%" doubled) and takes no arguments. Does nothing on a host without the message
+    // suite.
     void sendMessage(Message::MessageTypeEnum type, const std::string& id,
                      const std::string& text);
 

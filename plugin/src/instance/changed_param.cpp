@@ -11,7 +11,7 @@
 #include "plugin/quorlam3d_plugin.hpp"
 #include "plugin/resources_dir.hpp"
 #include "plugin/ui_text.hpp"
-#include "proc/process.hpp"
+#include "proc/detached.hpp"
 #include "ql/log.hpp"
 #include "ql3d/manifest.hpp"
 #include "ql3d/package3d.hpp"
@@ -92,18 +92,13 @@ void Quorlam3DPlugin::startSearchWindow(bool routeMode) {
         publishInfo();
         return;
     }
-    // setsid --fork leaves at once; the app runs on in a session of its own, outside the host's.
+    // The app leads a session of its own, outside the host's; a failed exec is reported by the
+    // start itself, and the app's end is reaped on its waiter thread while the host goes on.
     proc::Command command;
-    command.program = "/usr/bin/setsid";
-    command.arguments = {"--fork", app.string()};
+    command.program = app.string();
     if (routeMode) command.arguments.push_back("--route");
-    std::string error;
-    bool started = false;
-    if (auto process = proc::Process::start(command, {}, &error)) {
-        const proc::ExitStatus status = process->wait();
-        // A lost status says nothing against the start.
-        started = status.success() || (!status.exited && !status.signalled);
-    }
+    command.newSession = true;
+    const bool started = proc::startDetached(command);
     const char* mode = routeMode ? "Route" : "Ort";
     if (started) {
         if (!own)

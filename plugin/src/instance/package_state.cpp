@@ -1,9 +1,9 @@
 #include <chrono>
-#include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
 
+#include "plugin/bounded_text.hpp"
 #include "plugin/quorlam3d_plugin.hpp"
 #include "plugin/resources_dir.hpp"
 #include "plugin/ui_text.hpp"
@@ -13,6 +13,8 @@
 #include "ql3d/params/visibility.hpp"
 #include "ql3d/route/lift_for_flight.hpp"
 #include "ql3d/route/route_builder.hpp"
+#include "exception_text.hpp"
+#include "instance/scene_cache.hpp"
 #include "whole_number.hpp"
 
 namespace {
@@ -24,17 +26,6 @@ double msSince(std::chrono::steady_clock::time_point start) {
 
 std::string failureText(const char* heading, const std::string& message) {
     return uiText(heading) + "\n" + uiText("Technische Details:") + "\n" + message;
-}
-
-// The loader's message of an exception the file system or a loader raised.
-std::string exceptionText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unbekannter Fehler";
-    }
 }
 
 bool hasStations(const std::string& stations) {
@@ -61,58 +52,39 @@ void Quorlam3DPlugin::reloadPackage() {
         statusText = mapSource == 0 ? uiText("Beispielkarte im Bundle nicht gefunden.")
                                     : uiText("Eigenes Paket: origin.qld wählen.");
     } else {
-        auto package = std::make_shared<ql3d::Package3D>();
-        std::string message;
-        bool loaded = false;
-        // A path through a link loop makes the file system throw: a load failure like any other.
-        try {
-            loaded = package->load(path, &message);
-        } catch (...) {
-            loaded = false;
-            message = exceptionText(std::current_exception());
-        }
-        if (!loaded) {
-            statusText = failureText("Paket nicht ladbar: ", message);
-            ql::logWrite("ERROR", "Paket %s: %s", path.c_str(), message.c_str());
-        } else {
-            try {
-                built = ql3d::Scene3D::build(package, &message);
-            } catch (...) {
-                built = nullptr;
-                message = exceptionText(std::current_exception());
-            }
-            if (!built) {
-                statusText = failureText("Szene nicht aufbaubar: ", message);
-                ql::logWrite("ERROR", "Szene %s: %s", path.c_str(), message.c_str());
-            }
+        const SceneLoad load = sharedScene(path);
+        built = load.scene;
+        if (!load.packageLoaded) {
+            statusText = failureText("Paket nicht ladbar: ", load.message);
+            ql::logWrite("ERROR", "Paket %s: %s", path.c_str(), load.message.c_str());
+        } else if (!built) {
+            statusText = failureText("Szene nicht aufbaubar: ", load.message);
+            ql::logWrite("ERROR", "Szene %s: %s", path.c_str(), load.message.c_str());
         }
         if (built) {
-            const ql3d::Package3D& p = *package;
+            const ql3d::Package3D& p = *built->package;
             const bool buildings3d = !p.buildings3d.records.empty();
             const bool roads3d = !p.roads3d.records.empty();
-            char first[2048];
-            std::snprintf(first, sizeof first,
-                          uiText("%s · Gelände %zux%zu, %.1f..%.1f m · Gebäude %s (%zu) · Straßen "
-                                 "%s (%zu)")
-                              .c_str(),
-                          p.name.c_str(), static_cast<std::size_t>(p.terrain.cols),
-                          static_cast<std::size_t>(p.terrain.rows),
-                          static_cast<double>(p.terrain.minHeight),
-                          static_cast<double>(p.terrain.maxHeight), buildings3d ? "3D" : "2D",
-                          buildings3d ? p.buildings3d.records.size() : p.layers[3].records.size(),
-                          roads3d ? "3D" : "2D",
-                          roads3d ? p.roads3d.records.size() : p.layers[0].records.size());
-            char full[4096];
-            std::snprintf(full, sizeof full,
-                          uiText("%s\nGebäudehöhen: %d gemessen, %d aus Geschossen, %d "
-                                 "Typvorgabe, %d Annahme. %zu Dreiecke.")
-                              .c_str(),
-                          first, static_cast<int>(built->heightSources[0]),
-                          static_cast<int>(built->heightSources[1]),
-                          static_cast<int>(built->heightSources[2]),
-                          static_cast<int>(built->heightSources[3]),
-                          static_cast<std::size_t>(built->triangleCount));
-            statusText = full;
+            // Status buffers of fixed size, cut at a character boundary.
+            const std::string first = formatBounded(
+                2048,
+                uiText("%s · Gelände %zux%zu, %.1f..%.1f m · Gebäude %s (%zu) · Straßen %s (%zu)")
+                    .c_str(),
+                p.name.c_str(), static_cast<std::size_t>(p.terrain.cols),
+                static_cast<std::size_t>(p.terrain.rows), static_cast<double>(p.terrain.minHeight),
+                static_cast<double>(p.terrain.maxHeight), buildings3d ? "3D" : "2D",
+                buildings3d ? p.buildings3d.records.size() : p.layers[3].records.size(),
+                roads3d ? "3D" : "2D",
+                roads3d ? p.roads3d.records.size() : p.layers[0].records.size());
+            statusText = formatBounded(4096,
+                                       uiText("%s\nGebäudehöhen: %d gemessen, %d aus Geschossen, "
+                                              "%d Typvorgabe, %d Annahme. %zu Dreiecke.")
+                                           .c_str(),
+                                       first.c_str(), static_cast<int>(built->heightSources[0]),
+                                       static_cast<int>(built->heightSources[1]),
+                                       static_cast<int>(built->heightSources[2]),
+                                       static_cast<int>(built->heightSources[3]),
+                                       static_cast<std::size_t>(built->triangleCount));
             if (p.manifestVersion >= 2)
                 statusText += "\n" + uiText("Manifest neuer als dieses Plugin: nur 2D-Ebenen.");
             ql::logWrite("INFO ",
@@ -169,22 +141,17 @@ void Quorlam3DPlugin::rebuildRoute() {
                 else
                     ql::logWrite("WARN ", "Route '%s': %s", stations.c_str(), message.c_str());
             } else if (fromFile) {
-                char line[200];
-                std::snprintf(line, sizeof line,
-                              uiText("Route: %.1f km über %zu Stationen (%s aus dem Suchfenster%s).")
-                                  .c_str(),
-                              built->length / 1000.0, built->stationNames.size(), kindName.c_str(),
-                              routeKind == 2 ? uiText(", als Bogen in der Höhe").c_str() : "");
-                statusText = line;
-                ql::logWrite("INFO ", "%s Datei %s", line, routeFile.c_str());
+                statusText = formatBounded(
+                    200,
+                    uiText("Route: %.1f km über %zu Stationen (%s aus dem Suchfenster%s).").c_str(),
+                    built->length / 1000.0, built->stationNames.size(), kindName.c_str(),
+                    routeKind == 2 ? uiText(", als Bogen in der Höhe").c_str() : "");
+                ql::logWrite("INFO ", "%s Datei %s", statusText.c_str(), routeFile.c_str());
             } else {
-                char line[160];
-                std::snprintf(line, sizeof line,
-                              uiText("Route: %.0f m über %zu Stationen (Straßennetz des Pakets).")
-                                  .c_str(),
-                              built->length, built->stationNames.size());
-                statusText = line;
-                ql::logWrite("INFO ", "%s", line);
+                statusText = formatBounded(
+                    160, uiText("Route: %.0f m über %zu Stationen (Straßennetz des Pakets).").c_str(),
+                    built->length, built->stationNames.size());
+                ql::logWrite("INFO ", "%s", statusText.c_str());
             }
         } else {
             statusText = uiText("Route: keine Stationen.");

@@ -17,6 +17,9 @@ struct Command {
     int standardError = -1;             // descriptor for the child's fd 2; -1: /dev/null
     // "NAME=value" entries replacing the environment; unset: the caller's environment.
     std::optional<std::vector<std::string>> environment;
+    // The child leads a new session, apart from the caller's terminal and process group, so a
+    // program started for the user outlives the caller's session and its signals.
+    bool newSession = false;
 };
 
 // How a child ended. Neither flag set: its status was lost (it was reaped elsewhere).

@@ -18,9 +18,9 @@ struct Hit {
 
 inline constexpr std::size_t kMaxHits = 8;
 inline constexpr std::size_t kReplyLimit = 1048576;
-inline constexpr int kJsonDepthLimit = 64;
 
-// Parses JSON from the network: at most the reply limit and nested at most 64 deep.
+// Parses JSON from the network: at most the reply limit and nested at most ql::kJsonDepthLimit
+// deep.
 bool parseNetworkJson(std::string_view body, nlohmann::json* value);
 
 // The hits of a Photon reply, in its order, at most 8; features that are not points with valid

@@ -3,34 +3,11 @@
 #include <charconv>
 #include <cmath>
 
+#include "ql/json_depth.hpp"
 #include "qlsearch/text.hpp"
 
 namespace qlsearch {
 namespace {
-
-// Nesting depth of a JSON text, counted outside strings; stops early beyond the limit.
-bool nestingWithin(std::string_view body, int limit) {
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (char c : body) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit) return false;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return true;
-}
 
 // "%.4f" with a point whatever the process locale says.
 std::string fourDecimals(double value) {
@@ -54,7 +31,7 @@ std::string textOf(const nlohmann::json& object, const char* key) {
 }  // namespace
 
 bool parseNetworkJson(std::string_view body, nlohmann::json* value) {
-    if (body.size() > kReplyLimit || !nestingWithin(body, kJsonDepthLimit)) return false;
+    if (body.size() > kReplyLimit || !ql::jsonDepthWithin(body)) return false;
     *value = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
     return !value->is_discarded();
 }

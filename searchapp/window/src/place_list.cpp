@@ -27,10 +27,10 @@ QVariant PlaceListModel::data(const QModelIndex& index, int role) const {
     const std::string& detail = stationList_ ? app_.stations[row].detail : app_.results[row].detail;
     switch (role) {
         case Qt::DisplayRole:
-            return qt(stationList_ ? qlsearch::stationTitle(row, app_.stations[row].name)
-                                   : app_.results[row].name);
+            return oneLine(stationList_ ? qlsearch::stationTitle(row, app_.stations[row].name)
+                                        : app_.results[row].name);
         case DetailRole:
-            return qt(detail);
+            return oneLine(detail);
         case Qt::ToolTipRole:
             return plainTooltip(detail);
         default:

@@ -28,6 +28,15 @@ QString qt(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+QString oneLine(const std::string& text) {
+    QString line = qt(text);
+    for (QChar& c : line) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029) c = u' ';
+    }
+    return line;
+}
+
 QString plainTooltip(const std::string& text) {
     // A tooltip that looks like markup is drawn as rich text; escaped, it is drawn as written.
     return text.empty() ? QString()

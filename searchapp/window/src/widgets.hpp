@@ -19,6 +19,9 @@ QColor secondaryLabelColour();
 QColor tertiaryLabelColour();
 
 QString qt(const std::string& text);
+// The text for a label of one line: line breaks, tabs and the other control characters
+// (C0, DEL, C1, and the Unicode line and paragraph separators) become spaces.
+QString oneLine(const std::string& text);
 // Sets the colour a label, field or button draws its text in.
 void setTextColour(QWidget* widget, const QColor& colour);
 // A tooltip that shows the text as it is, markup included.

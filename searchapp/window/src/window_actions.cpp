@@ -55,9 +55,9 @@ void SearchWindow::modeChanged() {
     routeOptions->setVisible(route);
     mapOptions->setVisible(!route);
     endpointField->setVisible(!route);
-    subtitle->setText(
-        qt(route ? QLLocal("Deine Stationen. Straßen, Gebäude und Gelände entlang der Strecke.")
-                 : QLLocal("Ortsdaten mit Gebäuden und Gelände für Quorlam 3D")));
+    subtitle->setText(oneLine(
+        route ? QLLocal("Deine Stationen. Straßen, Gebäude und Gelände entlang der Strecke.")
+              : QLLocal("Ortsdaten mit Gebäuden und Gelände für Quorlam 3D")));
     updateCredits();
     setStatus(route ? QLLocal("Stadt oder Adresse suchen, Treffer auswählen und als Station "
                               "hinzufügen. Mindestens zwei Stationen sind nötig.")
@@ -91,7 +91,7 @@ void SearchWindow::updateCredits() {
 }
 
 void SearchWindow::setStatus(const std::string& message, bool error) {
-    status->setText(qt(message));
+    status->setText(oneLine(message));
     status->setToolTip(plainTooltip(message));
     setTextColour(status, error ? systemRed() : secondaryLabelColour());
 }
@@ -116,7 +116,7 @@ void SearchWindow::updateControls() {
     removeStationButton->setEnabled(c.removeStationButton);
     moveStationUpButton->setEnabled(c.moveStationUpButton);
     moveStationDownButton->setEnabled(c.moveStationDownButton);
-    stationHint->setText(qt(c.stationHint));
+    stationHint->setText(oneLine(c.stationHint));
     downloadButton->setEnabled(c.downloadButton);
     downloadButton->setText(qt(c.downloadTitle));
     cancelButton->setHidden(c.cancelHidden);
@@ -163,7 +163,7 @@ void SearchWindow::setPlaceholderText(const std::string& text) {
 }
 
 void SearchWindow::setHint(const std::string& text) {
-    hint->setText(qt(text));
+    hint->setText(oneLine(text));
 }
 
 void SearchWindow::showFailureAlert(const std::string& message, const std::string& informative) {

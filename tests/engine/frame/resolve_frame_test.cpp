@@ -13,7 +13,6 @@
 #include "ql3d/frame/orbit_camera.hpp"
 #include "ql3d/frame/sun_direction.hpp"
 #include "ql3d/looks/colour_conversion.hpp"
-#include "ql3d/looks/look.hpp"
 #include "ql3d/user_params.hpp"
 
 namespace {
@@ -251,10 +250,10 @@ TEST_F(ResolveFrameTest, ClosedShadingValues) {
     u.fog = 0.5;
     u.exposure = 1.0;
     FrameSettings f = resolve(u);
-    const ql3d::Look& night = ql3d::lookFor(1);
-    EXPECT_DOUBLE_EQ(f.fogDensity, 0.5 * double(night.fogFactor) / 6000.0);
+    // "Nacht": fog factor 1.3, glow 2.
+    EXPECT_DOUBLE_EQ(f.fogDensity, 0.5 * double(1.3f) / 6000.0);
     EXPECT_EQ(f.exposure, 2.0);
-    EXPECT_EQ(f.routeGlow, double(night.routeGlow));
+    EXPECT_EQ(f.routeGlow, 2.0);
     EXPECT_EQ(f.edgeFade, 180.0);
     // Pitch 45: the wide shadow reach, capped by the package.
     EXPECT_DOUBLE_EQ(f.shadowExtent,
@@ -266,7 +265,7 @@ TEST_F(ResolveFrameTest, ClosedShadingValues) {
     u.exposure = -9.0;
     u.camPitch = 80.0;
     f = resolve(u);
-    EXPECT_DOUBLE_EQ(f.fogDensity, double(night.fogFactor) / 400.0);
+    EXPECT_DOUBLE_EQ(f.fogDensity, double(1.3f) / 400.0);
     EXPECT_EQ(f.exposure, 1.0 / 16.0);
     // Looking steeply down, the narrow reach.
     EXPECT_DOUBLE_EQ(f.shadowExtent, 1.4 * f.distance * std::tan(f.fov / 2.0) * 2.0 + 150.0);
@@ -296,17 +295,17 @@ TEST_F(ResolveFrameTest, RouteStyleFromTheLookOrOwnColours) {
     u.buildingHeightScale = 9.0;
     u.roadWidth = 0.0;
     FrameSettings f = resolve(u, r.get());
-    const ql3d::Look& blue = ql3d::lookFor(2);
     const auto expectColour = [](const ql3d::Colour& a, const ql3d::Colour& b) {
         EXPECT_EQ(a.r, b.r);
         EXPECT_EQ(a.g, b.g);
         EXPECT_EQ(a.b, b.b);
         EXPECT_EQ(a.a, b.a);
     };
-    expectColour(f.routeColour, ql3d::linear(blue.route));
+    // "Blaupause": route #FFD24A, casing #0C2C52, pin white.
+    expectColour(f.routeColour, ql3d::linear(ql3d::fromHex(0xFFD24A, 1.0f)));
     expectColour(f.headColour, f.routeColour);
-    expectColour(f.casingColour, ql3d::linear(blue.routeCasing));
-    expectColour(f.pinColour, ql3d::linear(blue.pin));
+    expectColour(f.casingColour, ql3d::linear(ql3d::fromHex(0x0C2C52, 1.0f)));
+    expectColour(f.pinColour, ql3d::linear(ql3d::fromHex(0xFFFFFF, 1.0f)));
     EXPECT_EQ(f.routeWidth, 60.0);
     EXPECT_EQ(f.symbolSize, 4.0);
     EXPECT_EQ(f.routeSymbol, 4);
@@ -352,7 +351,8 @@ TEST_P(TwilightTest, TheSunNeverLightsFromBelowFourDegrees) {
     const FrameSettings f = resolve(u);
     EXPECT_EQ(f.sunElevation, GetParam().storedElevation);
     EXPECT_EQ(f.sunAzimuth, 250.0);
-    EXPECT_NEAR(f.sunStrength, GetParam().factor * double(ql3d::lookFor(3).sunStrength), 1e-12);
+    // "Ton" lights with 0.8.
+    EXPECT_NEAR(f.sunStrength, GetParam().factor * double(0.8f), 1e-12);
     expectVec(f.sunDir, ql3d::sunFromAngles(250.0, GetParam().storedElevation), 1e-15);
 }
 
@@ -383,7 +383,7 @@ TEST_F(ResolveFrameTest, DateSunAtThePackageCentre) {
     EXPECT_EQ(f.sunElevation, elevation);
     EXPECT_EQ(f.sunAzimuth, azimuth);
     EXPECT_GT(elevation, 55.0);
-    EXPECT_EQ(f.sunStrength, double(ql3d::lookFor(0).sunStrength));
+    EXPECT_EQ(f.sunStrength, double(0.45f));  // "Hell"
 
     // Month and day are clamped into the calendar.
     u.sunMonth = 14;

@@ -1,7 +1,7 @@
 #include "ql3d/labels/label_render.hpp"
 
 #include "gfx/font_face.hpp"
-#include "gfx/image.hpp"
+#include "label_fixture.hpp"
 #include "qltest/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using labeltest::writePng;
 
 const std::vector<std::string> kFontFiles = {"Inter.ttf", "SourceSerif4.ttf", "SpaceGrotesk.ttf",
                                              "ArchivoNarrow.ttf", "JetBrainsMono.ttf"};
@@ -62,29 +63,7 @@ Ink inkOf(const ql3d::LabelImage& image) {
     return ink;
 }
 
-// Writes the label as PNG into the build folder for a person to look at.
-void writePng(const ql3d::LabelImage& label, const std::string& name) {
-    gfx::Image image;
-    ASSERT_TRUE(image.create(label.width, label.height));
-    for (int y = 0; y < label.height; ++y) {
-        for (int x = 0; x < label.width; ++x) {
-            const std::uint8_t* p =
-                &label.rgba[(static_cast<std::size_t>(y) * label.width + x) * 4];
-            image.row(y)[x] = std::uint32_t{p[3]} << 24 | std::uint32_t{p[0]} << 16 |
-                              std::uint32_t{p[1]} << 8 | p[2];
-        }
-    }
-    fs::create_directories(QL_LABEL_IMAGE_DIR);
-    std::string message;
-    EXPECT_TRUE(image.writePng(std::string(QL_LABEL_IMAGE_DIR) + "/" + name + ".png", &message))
-        << message;
-}
-
-class LabelRender : public testing::Test {
-  protected:
-    void SetUp() override { ql3d::setLabelFontDirectory(kFontDir); }
-    void TearDown() override { ql3d::setLabelFontDirectory(""); }
-};
+using LabelRender = labeltest::LabelFontFolder;
 
 TEST_F(LabelRender, WithoutFontFolderThereIsNoFont) {
     ql3d::setLabelFontDirectory("");

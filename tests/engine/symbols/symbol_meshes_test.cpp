@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <future>
@@ -115,6 +116,50 @@ TEST(SymbolMeshesTest, NormalsPointOutward) {
 TEST(SymbolMeshesTest, BuiltOnceForAllThreads) {
     auto other = std::async(std::launch::async, [] { return &ql3d::symbolMeshes(); });
     EXPECT_EQ(other.get(), &ql3d::symbolMeshes());
+}
+
+// Each model's extent in model units, from its parts' dimensions: the puck's base of radius 1
+// under a dome 0.38 high; the arrow's white outline at 1.22 times the arrowhead; the car's wheels
+// standing out 0.06 beside the body, its lights at ±1.33 and its roof at 1.07; the train from
+// its rear window (y −2.305) to the nose (2.56), the door split lines at x ±0.515, underframe to
+// roof; the plane from wing tip to wing tip (±1.6), fin (−1.85, 0.86) to nose tip (1.5), engines
+// down to −0.33; the pin from its tip to its head of radius 0.62 around z 2.15. Rings of the
+// wheels and the pin head have no point exactly at their bottom or side.
+TEST(SymbolMeshesTest, ModelsHaveTheirDesignedSize) {
+    const SymbolMeshes& m = ql3d::symbolMeshes();
+    const double pi = 3.14159265358979323846;
+    const double wheelBottom = 0.25 - 0.25 * std::sin(2.0 * pi * 4.0 / 14.0);
+    // The head's rings lie at ±10° (none at 0°), its points 20° apart from the x axis.
+    const double pinSide = 0.62 * std::cos(10.0 * pi / 180.0);
+    const double pinDepth = pinSide * std::sin(80.0 * pi / 180.0);
+    struct Extent {
+        double x0, x1, y0, y1, z0, z1;
+    };
+    const Extent expected[6] = {
+        {-1.0, 1.0, -1.0, 1.0, 0.0, 0.70},
+        {-0.98 * 1.22, 0.98 * 1.22, -0.95 * 1.22, 1.35 * 1.22, 0.0, 0.4},
+        {-0.66, 0.66, -1.33, 1.33, wheelBottom, 1.07},
+        {-0.515, 0.515, -2.305, 2.56, 0.13, 1.07},
+        {-1.6, 1.6, -1.85, 1.5, -0.33, 0.86},
+        {-pinSide, pinSide, -pinDepth, pinDepth, 0.0, 2.77},
+    };
+    for (size_t model = 0; model < 6; ++model) {
+        Extent e{1e9, -1e9, 1e9, -1e9, 1e9, -1e9};
+        const auto& r = m.ranges[model];
+        for (std::uint32_t k = r.first; k < r.first + r.count; ++k) {
+            const ql3d::Vertex& v = m.vertices[m.indices[k]];
+            e = {std::min<double>(e.x0, v.px), std::max<double>(e.x1, v.px),
+                 std::min<double>(e.y0, v.py), std::max<double>(e.y1, v.py),
+                 std::min<double>(e.z0, v.pz), std::max<double>(e.z1, v.pz)};
+        }
+        const Extent& x = expected[model];
+        EXPECT_NEAR(e.x0, x.x0, 1e-5) << model;
+        EXPECT_NEAR(e.x1, x.x1, 1e-5) << model;
+        EXPECT_NEAR(e.y0, x.y0, 1e-5) << model;
+        EXPECT_NEAR(e.y1, x.y1, 1e-5) << model;
+        EXPECT_NEAR(e.z0, x.z0, 1e-5) << model;
+        EXPECT_NEAR(e.z1, x.z1, 1e-5) << model;
+    }
 }
 
 }  // namespace

@@ -171,7 +171,7 @@ void addBuildings(const Sources& sources, const GeoBox& box, Layers* out) {
         out->buildings.push_back(std::move(flat));
         out->buildings3d.push_back(std::move(solid));
         if (!name.empty() && !isNumber(name) && !b.part) {
-            out->places.push_back(placeAt(name, "building", kBuildingRank, b.centre));
+            addPlace(name, "building", kBuildingRank, b.centre, box, out);
         }
     }
 }

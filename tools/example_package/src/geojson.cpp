@@ -1,5 +1,7 @@
 #include "qlexample/geojson.hpp"
 
+#include "ql/json_depth.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -111,6 +113,11 @@ bool parseGeoJson(std::string_view text, const std::string& name, GeoFile* out,
         if (error) *error = name + ": " + message;
         return false;
     };
+    // Checked on the text, before any tree exists: reading property values recurses per level.
+    if (!ql::jsonDepthWithin(text)) {
+        return fail("JSON zu tief verschachtelt (mehr als " + std::to_string(ql::kJsonDepthLimit) +
+                    " Ebenen)");
+    }
     json root;
     try {
         root = json::parse(text.begin(), text.end());

@@ -79,7 +79,7 @@ void addArea(const GeoFeature& f, const Classification& c, const GeoBox& box, La
         const char* cls = square                    ? "square"
                           : c.layer == Layer::Water ? "water"
                                                     : c.featureClass.c_str();
-        out->places.push_back(placeAt(name, cls, kAreaPlaceRank, anchor));
+        addPlace(name, cls, kAreaPlaceRank, anchor, box, out);
     }
 }
 
@@ -133,15 +133,16 @@ ql::Point centroid(const Ring& ring) {
     return {o.lon + cx / (3.0 * area), o.lat + cy / (3.0 * area)};
 }
 
-qltest::QldFeature placeAt(const std::string& name, const std::string& featureClass, double rank,
-                           ql::Point at) {
+void addPlace(const std::string& name, const std::string& featureClass, double rank, ql::Point at,
+              const GeoBox& box, Layers* out) {
+    if (!std::isfinite(at.lon) || !std::isfinite(at.lat) || !box.contains(at)) return;
     qltest::QldFeature f(name, {});
     f.featureClass = featureClass;
     f.rank = rank;
     f.anchor = at;
     f.box = qltest::QldBox{at.lon, at.lat, at.lon, at.lat};
     f.sortKey = static_cast<float>(100.0 - rank);
-    return f;
+    out->places.push_back(std::move(f));
 }
 
 void addRoadsAndAreas(const Sources& sources, const GeoBox& box, Layers* out) {
@@ -181,10 +182,10 @@ void addRoadsAndAreas(const Sources& sources, const GeoBox& box, Layers* out) {
 void addPointPlaces(const GeoFile& pois, const GeoBox& box, Layers* out) {
     for (const GeoFeature& f : pois.features) {
         const std::string name = f.tag("name");
-        if (name.empty() || f.points.empty() || !box.contains(f.points.front())) continue;
+        if (name.empty() || f.points.empty()) continue;
         std::string cls = f.tag("fclass");
         if (cls.empty()) cls = "poi";
-        out->places.push_back(placeAt(name, cls, kPoiRank, f.points.front()));
+        addPlace(name, cls, kPoiRank, f.points.front(), box, out);
     }
 }
 

@@ -46,8 +46,9 @@ void addPointPlaces(const GeoFile& pois, const GeoBox& box, Layers* out);
 std::vector<qltest::QldRing> polygonRings(const std::vector<Polygon>& polygons, const GeoBox& box);
 // The area centroid of a ring (its mean point when it has no area).
 ql::Point centroid(const Ring& ring);
-// A place record at a point.
-qltest::QldFeature placeAt(const std::string& name, const std::string& featureClass, double rank,
-                           ql::Point at);
+// Adds a place record at a point, unless the point is not finite or lies outside the box: the
+// area centroid of a self-intersecting outline can land anywhere, even off the earth.
+void addPlace(const std::string& name, const std::string& featureClass, double rank, ql::Point at,
+              const GeoBox& box, Layers* out);
 
 }  // namespace qlexample

@@ -24,16 +24,17 @@ struct Receipt {
     int64_t modified = -1;  // the receipt file's own change time in ns since the epoch, or -1
 };
 
-// Reads a receipt: its first line (at most the limit; used untrimmed) must end in the expected
-// file name and name a regular file. Never throws; a missing or broken receipt is unusable.
+// Reads a receipt: its first line (at most the limit; used untrimmed, without NUL bytes) must
+// end in the expected file name and name a regular file. Never throws; a missing or broken
+// receipt is unusable.
 Receipt readReceipt(const std::string& home, const std::string& relativeName,
                     const std::string& expectedFileName);
 // The same with the home folder from HOME.
 Receipt readReceipt(const std::string& relativeName, const std::string& expectedFileName);
 
 // Replaces the receipt atomically with the path and a line feed, creating its folder. A path
-// that could not be read back (empty, relative, holding a line feed or longer than the limit)
-// is not written. True only when the receipt was replaced.
+// that could not be read back (empty, relative, holding a line feed or a NUL, or longer than
+// the limit) is not written. True only when the receipt was replaced.
 bool writeReceipt(const std::string& home, const std::string& relativeName,
                   const std::string& packageFile);
 

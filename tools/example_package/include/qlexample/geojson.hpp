@@ -38,9 +38,10 @@ struct GeoFile {
     std::vector<GeoFeature> features;
 };
 
-// Reads a FeatureCollection. A missing or malformed file, a geometry that is not made of
-// positions, or a position that is not finite or lies outside -180..180 / -90..90 fails with a
-// message that names the file and the feature.
+// Reads a FeatureCollection. A missing or malformed file, nesting deeper than
+// ql::kJsonDepthLimit, a geometry that is not made of positions, or a position that is not
+// finite or lies outside -180..180 / -90..90 fails with a message that names the file and the
+// feature.
 bool readGeoJson(const std::filesystem::path& path, GeoFile* out, std::string* error);
 bool parseGeoJson(std::string_view text, const std::string& name, GeoFile* out, std::string* error);
 

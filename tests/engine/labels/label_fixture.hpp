@@ -1,0 +1,40 @@
+#pragma once
+
+#include "gfx/image.hpp"
+#include "ql3d/labels/label_image.hpp"
+#include "ql3d/labels/label_render.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace labeltest {
+
+// Writes the label as PNG into the build folder for a person to look at.
+inline void writePng(const ql3d::LabelImage& label, const std::string& name) {
+    gfx::Image image;
+    ASSERT_TRUE(image.create(label.width, label.height));
+    for (int y = 0; y < label.height; ++y) {
+        for (int x = 0; x < label.width; ++x) {
+            const std::uint8_t* p =
+                &label.rgba[(static_cast<std::size_t>(y) * label.width + x) * 4];
+            image.row(y)[x] = std::uint32_t{p[3]} << 24 | std::uint32_t{p[0]} << 16 |
+                              std::uint32_t{p[1]} << 8 | p[2];
+        }
+    }
+    std::filesystem::create_directories(QL_LABEL_IMAGE_DIR);
+    std::string message;
+    EXPECT_TRUE(image.writePng(std::string(QL_LABEL_IMAGE_DIR) + "/" + name + ".png", &message))
+        << message;
+}
+
+// Label tests read the five fonts from the build folder and leave the process without a folder.
+class LabelFontFolder : public testing::Test {
+  protected:
+    void SetUp() override { ql3d::setLabelFontDirectory(QL_LABEL_FONT_DIR); }
+    void TearDown() override { ql3d::setLabelFontDirectory(""); }
+};
+
+}  // namespace labeltest

@@ -1,22 +1,35 @@
-// Frame rendering on a generated town with its road route, through the system's GPU: for
-// 1920 x 1080 and 3840 x 2160 in preview and final quality, milliseconds per frame split by
-// pass, the triangle count, and a bare pass of the gpu layer that draws the same vertex and
-// index buffers at the same size and sample count with a trivial shader and reads back. The
-// ratio renderer / bare pass is the renderer's own cost. Then frames per second over 50 preview
-// frames of a moving camera with the geometry cache warm.
+// Frame rendering through the system's GPU, measured on the frames users render: the default
+// preview frame (motion blur on: 4 sub-frames) and the default final frame (8 sub-frames), at
+// 1280 x 720, 1920 x 1080 and 3840 x 2160, on the generated town with its road route and on
+// the Hamburg example with its route; preview frames also with shadows off. Medians over the
+// runs, in milliseconds: the whole render (wall and CPU time) and each pass (GPU time, summed
+// over sub-frames).
 //
-//   MESA_SHADER_CACHE_DIR=/tmp/mesa build/release/bench/render_bench [frames] [large]
+// The floor is the same renderer with the same culled geometry, passes, targets and sample
+// count, its surface shading replaced by Lambert light and fog (the renderer's lambertFloor,
+// a measuring aid the plug-in never sets). Frame and floor are rendered alternately, so both
+// see the same machine load. The ratio frame / floor, per pass and in total, is what the
+// renderer's shading costs beyond a plain lit scene; it does not depend on how large the scene
+// is the way a bare draw of raw positions does.
+//
+//   MESA_SHADER_CACHE_DIR=/tmp/mesa build/release/bench/render_bench [runs] [words...]
+//
+// words choose what to measure; a group none of whose words is given is measured whole:
+//   scenes town, hamburg, large (the large generated package, without route; only when named);
+//   sizes 720, 1080, 2160; frames preview, final, noshadow (preview with shadows off, row
+//   "prev-ns"); nofloor leaves the floor out.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "gpu/device.hpp"
+#include <sys/resource.h>
+
 #include "ql3d/frame/resolve_frame.hpp"
 #include "ql3d/labels/label_render.hpp"
 #include "ql3d/package3d.hpp"
@@ -35,204 +48,213 @@ double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// The bare pass: positions through the frame's matrix, one colour, depth test, resolve, a copy
-// into the float output, read-back.
-constexpr const char* kBareSource = R"glsl(
-layout(std140, binding = 1) uniform Frame { mat4 viewProj; } F;
-#ifdef VERTEX_bareVS
-layout(location = 0) in vec3 position;
-void main() { gl_Position = F.viewProj * vec4(position, 1.0); }
-#endif
-#ifdef FRAGMENT_bareFS
-layout(location = 0) out vec4 colour;
-void main() { colour = vec4(0.5, 0.6, 0.7, 1.0); }
-#endif
-#ifdef VERTEX_copyVS
-void main() {
-    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
-}
-#endif
-#ifdef FRAGMENT_copyFS
-layout(binding = 0) uniform sampler2D source;
-layout(location = 0) out vec4 colour;
-void main() { colour = texelFetch(source, ivec2(gl_FragCoord.xy), 0); }
-#endif
-)glsl";
-
-struct Bare {
-    std::shared_ptr<gpu::RenderPipelineState> draw, copy;
+struct Subject {
+    std::string name;
+    std::shared_ptr<const ql3d::Scene3D> scene;
+    std::shared_ptr<const ql3d::RouteData> route;
 };
 
-double barePass(gpu::Device& device, const ql3d::Scene3D& scene, const ql3d::FrameSettings& f,
-                int samples, int frames, std::vector<float>& out) {
-    double total = 0.0;
-    device.perform([&] {
-        std::string error;
-        auto library = device.newLibraryWithSource(kBareSource, &error);
-        if (!library) {
-            std::fprintf(stderr, "bare: %s\n", error.c_str());
-            return;
-        }
-        gpu::RenderPipelineDescriptor d;
-        d.vertexFunction = library->newFunctionWithName("bareVS");
-        d.fragmentFunction = library->newFunctionWithName("bareFS");
-        d.rasterSampleCount = samples;
-        d.colourAttachment0.pixelFormat = gpu::PixelFormat::RGBA16Float;
-        d.depthAttachmentPixelFormat = gpu::PixelFormat::Depth32Float;
-        d.vertexAttributes = {{0, gpu::VertexFormat::Float3, 0}};
-        d.vertexStride = sizeof(ql3d::Vertex);
-        auto draw = device.newRenderPipelineState(d, &error);
-        gpu::RenderPipelineDescriptor c;
-        c.vertexFunction = library->newFunctionWithName("copyVS");
-        c.fragmentFunction = library->newFunctionWithName("copyFS");
-        c.colourAttachment0.pixelFormat = gpu::PixelFormat::RGBA32Float;
-        auto copy = device.newRenderPipelineState(c, &error);
-        const auto tex = [&](gpu::PixelFormat format, int n) {
-            gpu::TextureDescriptor t = gpu::TextureDescriptor::texture2D(format, f.width, f.height);
-            t.sampleCount = n;
-            t.usage = gpu::TextureUsageRenderTarget | gpu::TextureUsageShaderRead;
-            return device.newTexture(t);
-        };
-        auto colour = samples > 1 ? tex(gpu::PixelFormat::RGBA16Float, samples) : nullptr;
-        auto depth = tex(gpu::PixelFormat::Depth32Float, samples);
-        auto resolve = tex(gpu::PixelFormat::RGBA16Float, 1);
-        auto output = tex(gpu::PixelFormat::RGBA32Float, 1);
-        auto vertices = device.newBuffer(scene.vertices.data(), scene.vertices.size() * sizeof(ql3d::Vertex));
-        auto indices = device.newBuffer(scene.indices.data(), scene.indices.size() * 4);
-        gpu::DepthStencilDescriptor dd;
-        dd.depthCompareFunction = gpu::CompareFunction::GreaterEqual;
-        dd.depthWriteEnabled = true;
-        auto depthState = device.newDepthStencilState(dd);
-        if (!draw || !copy || !depth || !resolve || !output || !vertices || !indices) {
-            std::fprintf(stderr, "bare: setup failed %s\n", error.c_str());
-            return;
-        }
-        auto queue = device.newCommandQueue();
-        std::array<float, 16> m{};
-        for (int i = 0; i < 16; ++i) m[i] = static_cast<float>(f.viewProj.m[i]);
-        for (int i = 0; i < frames + 1; ++i) {
-            const auto start = Clock::now();
-            auto cb = queue->commandBuffer();
-            gpu::RenderPassDescriptor pass;
-            pass.colourAttachment0.texture = colour ? colour : resolve;
-            pass.colourAttachment0.resolveTexture = colour ? resolve : nullptr;
-            pass.colourAttachment0.storeAction =
-                colour ? gpu::StoreAction::MultisampleResolve : gpu::StoreAction::Store;
-            pass.colourAttachment0.loadAction = gpu::LoadAction::Clear;
-            pass.depthAttachment.texture = depth;
-            pass.depthAttachment.loadAction = gpu::LoadAction::Clear;
-            pass.depthAttachment.clearDepth = 0.0;
-            auto enc = cb->renderCommandEncoder(pass);
-            enc->setRenderPipelineState(draw);
-            enc->setDepthStencilState(depthState);
-            enc->setVertexBuffer(vertices, 0, 0);
-            enc->setVertexBytes(m.data(), sizeof m, 1);
-            enc->drawIndexedPrimitives(gpu::PrimitiveType::Triangle, scene.indices.size(), indices, 0);
-            enc->endEncoding();
-            gpu::RenderPassDescriptor out2;
-            out2.colourAttachment0.texture = output;
-            auto enc2 = cb->renderCommandEncoder(out2);
-            enc2->setRenderPipelineState(copy);
-            enc2->setFragmentTexture(resolve, 0);
-            enc2->drawPrimitives(gpu::PrimitiveType::Triangle, 0, 3);
-            enc2->endEncoding();
-            cb->commit();
-            cb->waitUntilCompleted();
-            output->getBytes(out.data(), static_cast<std::size_t>(f.width) * 16, 0, 0, f.width, f.height);
-            if (i > 0) total += msSince(start);  // the first frame warms up
-        }
-    });
-    return total / frames;
+// One render's times: wall time of the whole render, then the GPU passes and the read-back.
+// cpu: the process's CPU time during the render (all driver threads); less disturbed than the
+// wall time when other programs share the machine.
+struct Times {
+    double total = 0, cpu = 0, shadow = 0, main = 0, accum = 0, labels = 0, final = 0,
+           readback = 0;
+};
+
+constexpr double Times::*kFields[] = {&Times::total,  &Times::cpu,    &Times::main,
+                                      &Times::shadow, &Times::accum,  &Times::labels,
+                                      &Times::final,  &Times::readback};
+
+// User and system CPU time of the process so far, milliseconds.
+double cpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const std::size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : 0.5 * (v[m - 1] + v[m]);
+}
+
+Times medianOf(const std::vector<Times>& runs) {
+    Times t;
+    for (double Times::*field : kFields) {
+        std::vector<double> v;
+        for (const Times& r : runs) v.push_back(r.*field);
+        t.*field = median(v);
+    }
+    return t;
+}
+
+// The sub-frames of a default frame as the plug-in renders it: motion blur on with its default
+// 8 samples, 4 of them in preview, spread over a 180° shutter while the route head moves on.
+std::vector<ql3d::FrameSettings> defaultFrames(const Subject& s, int width, int height,
+                                               bool final, bool shadows) {
+    const int n = final ? 8 : 4;
+    std::vector<ql3d::FrameSettings> frames;
+    for (int i = 0; i < n; ++i) {
+        ql3d::UserParams p;
+        p.quality = final ? 1 : 0;
+        p.shadows = shadows;
+        p.routeProgress = 0.6 + 0.002 * ((i + 0.5) / n - 0.5);
+        frames.push_back(ql3d::resolveFrame(p, *s.scene, s.route.get(), width, height));
+    }
+    return frames;
+}
+
+bool renderOnce(ql3d::Renderer& renderer, const Subject& s,
+                const std::vector<ql3d::FrameSettings>& frames, std::vector<float>& out,
+                Times* times) {
+    auto& impl = renderer.impl();
+    ql3d::RenderTimings t;
+    std::string err;
+    const double cpuStart = cpuMs();
+    const auto start = Clock::now();
+    if (!renderer.render(*s.scene, s.route.get(), frames, out.data(),
+                         static_cast<unsigned>(frames.front().width * 4), &t, &err)) {
+        std::fprintf(stderr, "render: %s\n", err.c_str());
+        return false;
+    }
+    times->total = msSince(start);
+    times->cpu = cpuMs() - cpuStart;
+    times->shadow = impl.passTimes.shadow;
+    times->main = impl.passTimes.main;
+    times->accum = impl.passTimes.accumulation;
+    times->labels = impl.passTimes.labels;
+    times->final = impl.passTimes.final;
+    times->readback = t.readbackMs;
+    return true;
+}
+
+std::shared_ptr<const ql3d::Scene3D> loadScene(const std::string& folder, std::string* err) {
+    auto package = std::make_shared<ql3d::Package3D>();
+    if (!package->load(folder, err)) return nullptr;
+    return ql3d::Scene3D::build(package, err);
+}
+
+double ratio(double a, double b) { return b > 0.0 ? a / b : 0.0; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    const bool large = argc > 2 && std::strcmp(argv[2], "large") == 0;
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    std::set<std::string> words;
+    for (int i = 2; i < argc; ++i) words.insert(argv[i]);
+    const auto has = [&](const char* w) { return words.count(w) > 0; };
+    const auto chosen = [&](std::initializer_list<const char*> group, const char* w) {
+        for (const char* g : group)
+            if (has(g)) return has(w);
+        return true;  // nothing of the group named: all of it
+    };
+    const bool floor = !has("nofloor");
+
     ql3d::setLabelFontDirectory(QL_LABEL_FONT_DIR);
     qltest::TempDir dir("ql-render-bench");
     std::string err;
-    std::shared_ptr<const ql3d::Scene3D> scene;
-    std::shared_ptr<const ql3d::RouteData> route;
-    if (large) {
+    std::vector<Subject> subjects;
+    if (chosen({"town", "hamburg", "large"}, "town")) {
+        const qltest::RoutePackage trip = qltest::generateRoutePackage(dir / "trip");
+        Subject s{"town", loadScene(trip.basemap.folder.string(), &err), nullptr};
+        if (s.scene) s.route = ql3d::loadImportedRoute(*s.scene, trip.routeFile.string(), &err);
+        if (!s.scene || !s.route) {
+            std::fprintf(stderr, "Stadt nicht gebaut: %s\n", err.c_str());
+            return 1;
+        }
+        subjects.push_back(s);
+    }
+    if (chosen({"town", "hamburg", "large"}, "hamburg")) {
+        Subject s{"hamburg", loadScene(QL_EXAMPLE_HAMBURG_DIR, &err), nullptr};
+        if (s.scene) s.route = ql3d::buildRoute(*s.scene, "Rathaus, Hauptkirche St. Petri", &err);
+        if (!s.scene || !s.route) {
+            std::fprintf(stderr, "Hamburg nicht gebaut: %s\n", err.c_str());
+            return 1;
+        }
+        subjects.push_back(s);
+    }
+    if (has("large")) {
         qltest::PackageOptions options;
         options.size = qltest::PackageSize::Large;
         const qltest::PlacePackage written = qltest::generatePlacePackage(dir / "city", options);
-        auto package = std::make_shared<ql3d::Package3D>();
-        if (package->load(written.folder.string(), &err)) scene = ql3d::Scene3D::build(package, &err);
-    } else {
-        const qltest::RoutePackage trip = qltest::generateRoutePackage(dir / "trip");
-        auto package = std::make_shared<ql3d::Package3D>();
-        if (package->load(trip.basemap.folder.string(), &err)) scene = ql3d::Scene3D::build(package, &err);
-        if (scene) route = ql3d::loadImportedRoute(*scene, trip.routeFile.string(), &err);
+        Subject s{"large", loadScene(written.folder.string(), &err), nullptr};
+        if (!s.scene) {
+            std::fprintf(stderr, "Grosses Paket nicht gebaut: %s\n", err.c_str());
+            return 1;
+        }
+        subjects.push_back(s);
     }
-    if (!scene) {
-        std::fprintf(stderr, "Szene nicht gebaut: %s\n", err.c_str());
-        return 1;
-    }
+
     ql3d::Renderer* renderer = ql3d::Renderer::shared(&err);
     if (!renderer) {
         std::fprintf(stderr, "%s\n", err.c_str());
         return 1;
     }
-    std::printf("device %s, shader compile %.1f ms, scene %llu triangles%s\n",
-                renderer->deviceName().c_str(), renderer->shaderCompileMs(),
-                static_cast<unsigned long long>(scene->indices.size() / 3),
-                large ? " (large package, no route)" : "");
-    std::printf("%-10s %-8s %8s %8s %8s %8s %8s %8s %8s %9s %8s %6s\n", "size", "quality",
-                "total", "shadow", "main", "labels", "accum", "final", "readback", "triangles",
-                "bare", "ratio");
     auto& impl = renderer->impl();
-    for (const auto& [w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
-        for (int quality = 0; quality < 2; ++quality) {
-            ql3d::UserParams p;
-            p.quality = quality;
-            p.routeProgress = 0.6;
-            p.labelTexts = "";
-            const ql3d::FrameSettings f = ql3d::resolveFrame(p, *scene, route.get(), w, h);
-            std::vector<float> out(static_cast<std::size_t>(w) * h * 4);
-            ql3d::RenderTimings t;
-            renderer->render(*scene, route.get(), {f}, out.data(), static_cast<unsigned>(w * 4), &t, &err);
-            double total = 0, shadow = 0, main = 0, labels = 0, accum = 0, fin = 0, readback = 0;
-            for (int i = 0; i < frames; ++i) {
-                const auto start = Clock::now();
-                if (!renderer->render(*scene, route.get(), {f}, out.data(), static_cast<unsigned>(w * 4), &t, &err)) {
-                    std::fprintf(stderr, "render: %s\n", err.c_str());
-                    return 1;
-                }
-                total += msSince(start);
-                shadow += impl.passTimes.shadow;
-                main += impl.passTimes.main;
-                labels += impl.passTimes.labels;
-                accum += impl.passTimes.accumulation;
-                fin += impl.passTimes.final;
-                readback += t.readbackMs;
-            }
-            const double bare = barePass(*impl.device, *scene, f, t.samples, frames, out);
-            const double n = frames;
-            std::printf("%4dx%-5d %-8s %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %9llu %8.1f %6.2f\n",
-                        w, h, quality ? "final" : "preview", total / n, shadow / n, main / n,
-                        labels / n, accum / n, fin / n, readback / n,
-                        static_cast<unsigned long long>(t.triangles), bare,
-                        bare > 0.0 ? total / n / bare : 0.0);
-        }
-    }
+    std::printf("device %s, shader compile %.1f ms, %d runs, medians in ms\n",
+                renderer->deviceName().c_str(), renderer->shaderCompileMs(), runs);
+    for (const Subject& s : subjects)
+        std::printf("%-8s %llu triangles%s\n", s.name.c_str(),
+                    static_cast<unsigned long long>(s.scene->indices.size() / 3),
+                    s.route ? ", with route" : ", no route");
+    std::printf("\n%-8s %-9s %-8s %3s | %8s %8s %8s %7s %6s %6s %6s %6s | %8s %8s %8s | %6s %6s "
+                "%6s %6s %6s %6s %6s\n",
+                "scene", "size", "frame", "sub", "total", "cpu", "main", "shadow", "accum",
+                "labels", "final", "read", "floor", "fl.cpu", "fl.main", "ratio", "cpu", "main",
+                "shadow", "accum", "labels", "final");
 
-    // A moving camera, cache warm.
-    std::vector<float> out(1920u * 1080u * 4u);
-    const auto start = Clock::now();
-    for (int i = 0; i < 50; ++i) {
-        ql3d::UserParams p;
-        p.routeProgress = 0.3 + 0.4 * i / 49.0;
-        p.camHeading = -20.0 + i;
-        const ql3d::FrameSettings f = ql3d::resolveFrame(p, *scene, route.get(), 1920, 1080);
-        if (!renderer->render(*scene, route.get(), {f}, out.data(), 1920u * 4u, nullptr, &err)) {
-            std::fprintf(stderr, "render: %s\n", err.c_str());
-            return 1;
+    const std::pair<int, int> sizes[] = {{1280, 720}, {1920, 1080}, {3840, 2160}};
+    const char* sizeWords[] = {"720", "1080", "2160"};
+    for (const Subject& s : subjects) {
+        for (std::size_t si = 0; si < 3; ++si) {
+            if (!chosen({"720", "1080", "2160"}, sizeWords[si])) continue;
+            const auto [w, h] = sizes[si];
+            std::vector<float> out(static_cast<std::size_t>(w) * h * 4);
+            struct Row {
+                const char* name;
+                const char* word;
+                bool final;
+                bool shadows;
+            };
+            const Row rows[] = {{"preview", "preview", false, true},
+                                {"final", "final", true, true},
+                                {"prev-ns", "noshadow", false, false}};
+            for (const Row& row : rows) {
+                if (!chosen({"preview", "final", "noshadow"}, row.word)) continue;
+                const auto frames = defaultFrames(s, w, h, row.final, row.shadows);
+                std::vector<Times> frameRuns, floorRuns;
+                Times t;
+                // Warm-up: targets, pipelines and the driver's shader variants, both ways.
+                impl.lambertFloor = false;
+                if (!renderOnce(*renderer, s, frames, out, &t)) return 1;
+                impl.lambertFloor = floor;
+                if (floor && !renderOnce(*renderer, s, frames, out, &t)) return 1;
+                for (int i = 0; i < runs; ++i) {
+                    impl.lambertFloor = false;
+                    if (!renderOnce(*renderer, s, frames, out, &t)) return 1;
+                    frameRuns.push_back(t);
+                    if (!floor) continue;
+                    impl.lambertFloor = true;
+                    if (!renderOnce(*renderer, s, frames, out, &t)) return 1;
+                    floorRuns.push_back(t);
+                }
+                impl.lambertFloor = false;
+                const Times f = medianOf(frameRuns);
+                const Times b = medianOf(floorRuns);
+                std::printf("%-8s %4dx%-4d %-8s %3zu | %8.1f %8.1f %8.1f %7.1f %6.1f %6.1f %6.1f "
+                            "%6.1f | %8.1f %8.1f %8.1f | %6.2f %6.2f %6.2f %6.2f %6.2f %6.2f %6.2f\n",
+                            s.name.c_str(), w, h, row.name, frames.size(), f.total, f.cpu, f.main,
+                            f.shadow, f.accum, f.labels, f.final, f.readback, b.total, b.cpu,
+                            b.main, ratio(f.total, b.total), ratio(f.cpu, b.cpu),
+                            ratio(f.main, b.main),
+                            ratio(f.shadow, b.shadow), ratio(f.accum, b.accum),
+                            ratio(f.labels, b.labels), ratio(f.final, b.final));
+                std::fflush(stdout);
+            }
         }
     }
-    std::printf("moving camera, 1920x1080 preview: %.2f frames per second\n", 50.0 / (msSince(start) / 1000.0));
     return 0;
 }

@@ -39,8 +39,11 @@ class FakeLibrary final : public gpu::Library {
 
 class FakeEncoder final : public gpu::RenderCommandEncoder {
   public:
-    explicit FakeEncoder(int& draws) : draws_(draws) {}
-    void setRenderPipelineState(const std::shared_ptr<gpu::RenderPipelineState>&) override {}
+    explicit FakeEncoder(FakeDevice& device) : draws_(device.draws), device_(device) {}
+    void setRenderPipelineState(const std::shared_ptr<gpu::RenderPipelineState>& state) override {
+        const auto& fragment = state ? state->descriptor().fragmentFunction : nullptr;
+        program_ = fragment ? fragment->name() : std::string();
+    }
     void setDepthStencilState(const std::shared_ptr<gpu::DepthStencilState>&) override {}
     void setVertexBuffer(const std::shared_ptr<gpu::Buffer>&, std::size_t, unsigned) override {}
     void setVertexBytes(const void*, std::size_t, unsigned) override {}
@@ -51,11 +54,14 @@ class FakeEncoder final : public gpu::RenderCommandEncoder {
     void drawIndexedPrimitives(gpu::PrimitiveType, std::size_t, const std::shared_ptr<gpu::Buffer>&,
                                std::size_t) override {
         ++draws_;
+        device_.indexedDrawPrograms.push_back(program_);
     }
     void endEncoding() override {}
 
   private:
     int& draws_;
+    FakeDevice& device_;
+    std::string program_;
 };
 
 class FakeCommandBuffer final : public gpu::CommandBuffer {
@@ -63,7 +69,7 @@ class FakeCommandBuffer final : public gpu::CommandBuffer {
     explicit FakeCommandBuffer(FakeDevice& device) : device_(device) {}
     std::unique_ptr<gpu::RenderCommandEncoder> renderCommandEncoder(
         const gpu::RenderPassDescriptor&) override {
-        return std::make_unique<FakeEncoder>(device_.draws);
+        return std::make_unique<FakeEncoder>(device_);
     }
     void commit() override { status_ = gpu::CommandBufferStatus::Committed; }
     void waitUntilCompleted() override {

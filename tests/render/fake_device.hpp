@@ -30,6 +30,8 @@ class FakeDevice final : public gpu::Device {
     int buffersMade = 0;
     int pipelinesMade = 0;
     int draws = 0;
+    // Per indexed draw, in order, the fragment program it ran ("" for none).
+    std::vector<std::string> indexedDrawPrograms;
     std::vector<std::weak_ptr<gpu::Texture>> textures;
 
     int liveTextures() const;

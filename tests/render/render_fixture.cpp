@@ -8,7 +8,10 @@
 #include <numbers>
 
 #include "ql3d/looks/look.hpp"
+#include "ql3d/package3d.hpp"
+#include "ql3d/route/route_builder.hpp"
 #include "ql3d/vec3_ops.hpp"
+#include "qltest/synthetic_package.hpp"
 
 namespace qltest {
 
@@ -171,6 +174,17 @@ double srgbDecode(double c) {
 double smoothstep(double e0, double e1, double x) {
     const double t = std::clamp((x - e0) / (e1 - e0), 0.0, 1.0);
     return t * t * (3.0 - 2.0 * t);
+}
+
+GeneratedTown generatedTown(const std::string& folderName, std::string* message) {
+    GeneratedTown town;
+    town.dir = std::make_unique<TempDir>(folderName);
+    const RoutePackage trip = generateRoutePackage(town.dir->path() / "trip");
+    auto package = std::make_shared<ql3d::Package3D>();
+    if (!package->load(trip.basemap.folder.string(), message)) return town;
+    town.scene = ql3d::Scene3D::build(package, message);
+    if (town.scene) town.route = ql3d::loadImportedRoute(*town.scene, trip.routeFile.string(), message);
+    return town;
 }
 
 }  // namespace qltest

@@ -9,6 +9,7 @@
 #include "ql3d/renderer.hpp"
 #include "ql3d/route/route_data.hpp"
 #include "ql3d/scene3d.hpp"
+#include "qltest/temp_dir.hpp"
 
 namespace qltest {
 
@@ -51,5 +52,14 @@ std::array<double, 3> neutralTonemap(std::array<double, 3> c);
 double srgbEncode(double c);
 double srgbDecode(double c);
 double smoothstep(double e0, double e1, double x);
+
+// The generated town with its road route, written into a temporary folder of that name; scene
+// or route null (with the reason in message) when it does not load.
+struct GeneratedTown {
+    std::unique_ptr<TempDir> dir;
+    std::shared_ptr<const ql3d::Scene3D> scene;
+    std::shared_ptr<const ql3d::RouteData> route;
+};
+GeneratedTown generatedTown(const std::string& folderName, std::string* message);
 
 }  // namespace qltest

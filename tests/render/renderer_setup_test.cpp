@@ -120,14 +120,49 @@ TEST_F(RendererSetupFake, ScenePipelinesAreMadeOncePerSampleCountAndRetriedAfter
     EXPECT_EQ(contact.destinationAlphaBlendFactor, gpu::BlendFactor::One);
     EXPECT_EQ(two->route->descriptor().colourAttachment0.destinationAlphaBlendFactor,
               gpu::BlendFactor::OneMinusSourceAlpha);
-    EXPECT_FALSE(two->surface->descriptor().colourAttachment0.blendingEnabled);
-    EXPECT_EQ(two->surface->descriptor().rasterSampleCount, 2);
+    // One surface program per draw kind, its fragment part with and without the shadow lookup;
+    // the base plane never reads the shadow.
+    const char* const entries[7][3] = {
+        {"surfaceAreaVS", "surfaceAreaNoShadowFS", "surfaceAreaFS"},
+        {"surfaceTerrainVS", "surfaceTerrainNoShadowFS", "surfaceTerrainFS"},
+        {"surfaceBaseVS", "surfaceBaseNoShadowFS", nullptr},
+        {"surfaceRoadVS", "surfaceRoadNoShadowFS", "surfaceRoadFS"},
+        {"surfaceBuildingVS", "surfaceBuildingNoShadowFS", "surfaceBuildingFS"},
+        {"surfaceWaterVS", "surfaceWaterNoShadowFS", "surfaceWaterFS"},
+        {"surfaceTreeVS", "surfaceTreeNoShadowFS", "surfaceTreeFS"}};
+    for (std::size_t kind = 0; kind < 7; ++kind) {
+        for (std::size_t shadowed = 0; shadowed < 2; ++shadowed) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << ", shadowed " << shadowed);
+            const auto& state = two->surface[kind][shadowed];
+            const char* fragment = entries[kind][1 + shadowed];
+            if (!fragment) {
+                EXPECT_EQ(state, nullptr);
+                continue;
+            }
+            ASSERT_NE(state, nullptr);
+            EXPECT_EQ(state->descriptor().vertexFunction->name(), entries[kind][0]);
+            EXPECT_EQ(state->descriptor().fragmentFunction->name(), fragment);
+            EXPECT_FALSE(state->descriptor().colourAttachment0.blendingEnabled);
+            EXPECT_EQ(state->descriptor().rasterSampleCount, 2);
+        }
+    }
+    EXPECT_EQ(two->lambert->descriptor().vertexFunction->name(), "surfaceVS");
+    EXPECT_EQ(two->lambert->descriptor().fragmentFunction->name(), "surfaceLambertFS");
 
+    // Sky, route, sprite, contact, symbol, 13 surface programs and the Lambert floor.
     const int made = device->pipelinesMade;
     ASSERT_NE(impl->pipelinesFor(4, &message), nullptr);
-    EXPECT_EQ(device->pipelinesMade, made + 6);
+    EXPECT_EQ(device->pipelinesMade, made + 19);
     EXPECT_EQ(impl->pipelinesFor(2, &message), two);
-    EXPECT_EQ(device->pipelinesMade, made + 6);
+    EXPECT_EQ(device->pipelinesMade, made + 19);
+}
+
+TEST_F(RendererSetupFake, AMissingSurfaceVariantFailsTheScenePipelines) {
+    device->failingFunctions = {"surfaceWaterNoShadowFS"};
+    std::string message;
+    EXPECT_EQ(impl->pipelinesFor(2, &message), nullptr);
+    EXPECT_EQ(message, "Hauptpipeline: Verknuepfung fehlgeschlagen");
+    EXPECT_TRUE(impl->pipelines.empty());
 }
 
 TEST_F(RendererSetupFake, TargetsAreRemadeWhenSizeOrSampleCountChanges) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -18,9 +19,15 @@
 
 namespace ql3d {
 
+// Surface programs by draw kind: area, terrain, base plane, road band, building, water, tree.
+inline constexpr std::size_t kSurfaceKinds = 7;
+
 // The scene pipelines of one MSAA sample count.
 struct Pipelines {
-    std::shared_ptr<gpu::RenderPipelineState> surface;
+    // [kind][0] without, [kind][1] with the sun-shadow lookup; the base plane has only [2][0],
+    // as it never reads the shadow.
+    std::array<std::array<std::shared_ptr<gpu::RenderPipelineState>, 2>, kSurfaceKinds> surface;
+    std::shared_ptr<gpu::RenderPipelineState> lambert;  // the benchmark's floor, see lambertFloor
     std::shared_ptr<gpu::RenderPipelineState> sky;
     std::shared_ptr<gpu::RenderPipelineState> route;
     std::shared_ptr<gpu::RenderPipelineState> sprite;
@@ -90,6 +97,9 @@ struct Renderer::Impl {
     std::shared_ptr<gpu::Buffer> symbolVertices;
     std::shared_ptr<gpu::Buffer> symbolIndices;
     CardImageMaker cardImages = renderCardImage;  // replaceable in tests
+    // A measuring aid for the benchmark, never set by the plug-in: every surface layer is drawn
+    // with Lambert light and fog only, on the same geometry, passes and targets.
+    bool lambertFloor = false;
 
     // GPU milliseconds of the last render's passes, summed over sub-frames (for the benchmark).
     struct PassTimes {

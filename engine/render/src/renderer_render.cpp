@@ -232,6 +232,15 @@ void drawMarker(gpu::RenderCommandEncoder& enc, const MarkerContext& c, std::uin
                               static_cast<std::size_t>(range.first) * 4u);
 }
 
+// The surface program of a draw kind: the one without the shadow lookup when shadows are off
+// or the kind never shows them; the Lambert floor when the benchmark asks for it.
+const std::shared_ptr<gpu::RenderPipelineState>& surfaceProgram(const Pipelines& pl, int kind,
+                                                                bool shadows, bool lambertFloor) {
+    if (lambertFloor) return pl.lambert;
+    const auto& variants = pl.surface[static_cast<std::size_t>(kind)];
+    return shadows && variants[1] ? variants[1] : variants[0];
+}
+
 struct Card {
     LabelU block;
     std::shared_ptr<gpu::Texture> text;
@@ -387,43 +396,53 @@ bool Renderer::Impl::renderLocked(const Scene3D& scene, const RouteData* route,
         enc->setDepthStencilState(depthAlways);
         enc->drawPrimitives(gpu::PrimitiveType::Triangle, 0, 3);
 
-        enc->setRenderPipelineState(pl.surface);
         enc->setDepthStencilState(depthMain);
         enc->setVertexBuffer(sceneGeometry->vertices, 0, 0);
         enc->setFragmentTexture(shadowMap, 0);
         enc->setFragmentSamplerState(shadowSampler, 0);
         LayerContext lc{&scene, &f, &f.viewProj, isCentre ? &timings->triangles : nullptr,
                         sceneGeometry->indices};
+        // Each layer with the surface program of its kind; the shadow lookup only where its
+        // result shows.
+        const gpu::RenderPipelineState* bound = nullptr;
+        const auto surfaceLayer = [&](Layer layer, const DrawU& block) {
+            const auto& state =
+                surfaceProgram(pl, static_cast<int>(block.params.y), centre.shadows, lambertFloor);
+            if (state.get() != bound) enc->setRenderPipelineState(state);
+            bound = state.get();
+            drawLayer(*enc, lc, layer, block);
+        };
         if (!f.transparent)
-            drawLayer(*enc, lc, Layer::Base, drawBlock(look.ground, look.ground, -0.5, kDrawBasePlane, 0, 0));
+            surfaceLayer(Layer::Base, drawBlock(look.ground, look.ground, -0.5, kDrawBasePlane, 0, 0));
         if (f.terrainShow || !f.transparent)
-            drawLayer(*enc, lc, Layer::Terrain, drawBlock(look.ground, look.ground, 0, kDrawTerrain, 0, 0));
-        drawLayer(*enc, lc, Layer::Landuse, drawBlock(look.landuse, look.landuse, 0.08, kDrawArea, 0, 0));
+            surfaceLayer(Layer::Terrain, drawBlock(look.ground, look.ground, 0, kDrawTerrain, 0, 0));
+        surfaceLayer(Layer::Landuse, drawBlock(look.landuse, look.landuse, 0.08, kDrawArea, 0, 0));
         if (f.parksShow)
-            drawLayer(*enc, lc, Layer::Green, drawBlock(look.green, look.green, 0.16, kDrawArea, 0, 0));
+            surfaceLayer(Layer::Green, drawBlock(look.green, look.green, 0.16, kDrawArea, 0, 0));
         if (f.waterShow)
-            drawLayer(*enc, lc, Layer::Water, drawBlock(look.water, look.water, 0.24, kDrawWater, 0, 0));
+            surfaceLayer(Layer::Water, drawBlock(look.water, look.water, 0.24, kDrawWater, 0, 0));
         if (f.roadsShow) {
-            drawLayer(*enc, lc, Layer::Paths, drawBlock(look.path, look.path, 0.32, kDrawRoad, 0, 0.35));
-            drawLayer(*enc, lc, Layer::Rails, drawBlock(look.rail, look.rail, 0.36, kDrawRoad, 0, 0.9));
-            drawLayer(*enc, lc, Layer::Streets,
-                      drawBlock(look.streetCasing, look.streetCasing, 0.40, kDrawRoad, 0.9, 0.6));
-            drawLayer(*enc, lc, Layer::Streets,
-                      drawBlock(look.streetMinor, look.streetMajor, 0.48, kDrawRoad, 0, 0.6));
+            surfaceLayer(Layer::Paths, drawBlock(look.path, look.path, 0.32, kDrawRoad, 0, 0.35));
+            surfaceLayer(Layer::Rails, drawBlock(look.rail, look.rail, 0.36, kDrawRoad, 0, 0.9));
+            surfaceLayer(Layer::Streets,
+                         drawBlock(look.streetCasing, look.streetCasing, 0.40, kDrawRoad, 0.9, 0.6));
+            surfaceLayer(Layer::Streets,
+                         drawBlock(look.streetMinor, look.streetMajor, 0.48, kDrawRoad, 0, 0.6));
         }
         if (f.buildingsShow && f.aoStrength > 0.0 && look.contactShadow > 0.0f) {
             enc->setRenderPipelineState(pl.contact);
+            bound = pl.contact.get();
             enc->setDepthStencilState(depthTest);
             drawLayer(*enc, lc, Layer::Contact,
                       drawBlock(look.ground, look.ground, 0.56, kDrawContactShadow, 0, 0));
-            enc->setRenderPipelineState(pl.surface);
             enc->setDepthStencilState(depthMain);
         }
         if (f.buildingsShow)
-            drawLayer(*enc, lc, Layer::Buildings,
-                      drawBlock(look.buildingWall, look.buildingRoof, 0, kDrawBuilding, 0, 0));
+            surfaceLayer(Layer::Buildings,
+                         drawBlock(look.buildingWall, look.buildingRoof, 0, kDrawBuilding, 0, 0));
         if (f.treesShow)
-            drawLayer(*enc, lc, Layer::Trees, drawBlock(look.treeCrown, look.treeCrown, 0, kDrawTreeCrown, 0, 0));
+            surfaceLayer(Layer::Trees,
+                         drawBlock(look.treeCrown, look.treeCrown, 0, kDrawTreeCrown, 0, 0));
 
         if (routeGeometry && f.routeShown) {
             enc->setRenderPipelineState(pl.route);

@@ -160,14 +160,33 @@ Pipelines* Renderer::Impl::pipelinesFor(std::int32_t samples, std::string* messa
         if (!state) lastError = error;
         return state;
     };
+    // Entries by kind: the vertex program, the fragment programs without and with the shadow
+    // lookup.
+    static constexpr const char* kSurfaceEntries[kSurfaceKinds][3] = {
+        {"surfaceAreaVS", "surfaceAreaNoShadowFS", "surfaceAreaFS"},
+        {"surfaceTerrainVS", "surfaceTerrainNoShadowFS", "surfaceTerrainFS"},
+        {"surfaceBaseVS", "surfaceBaseNoShadowFS", nullptr},
+        {"surfaceRoadVS", "surfaceRoadNoShadowFS", "surfaceRoadFS"},
+        {"surfaceBuildingVS", "surfaceBuildingNoShadowFS", "surfaceBuildingFS"},
+        {"surfaceWaterVS", "surfaceWaterNoShadowFS", "surfaceWaterFS"},
+        {"surfaceTreeVS", "surfaceTreeNoShadowFS", "surfaceTreeFS"}};
     Pipelines p;
-    p.surface = build("surfaceVS", "surfaceFS", false, false, true);
+    bool surfaces = true;
+    for (std::size_t kind = 0; kind < kSurfaceKinds; ++kind)
+        for (std::size_t shadowed = 0; shadowed < 2; ++shadowed) {
+            const char* fragment = kSurfaceEntries[kind][1 + shadowed];
+            if (!fragment) continue;
+            p.surface[kind][shadowed] =
+                build(kSurfaceEntries[kind][0], fragment, false, false, true);
+            surfaces = surfaces && p.surface[kind][shadowed];
+        }
+    p.lambert = build("surfaceVS", "surfaceLambertFS", false, false, true);
     p.sky = build("screenVS", "skyFS", false, false, false);
     p.route = build("routeVS", "routeFS", true, false, true);
     p.sprite = build("spriteVS", "spriteFS", true, false, false);
     p.contact = build("surfaceVS", "contactFS", false, true, true);
     p.symbol = build("symbolVS", "symbolFS", false, false, true);
-    if (!p.surface || !p.sky || !p.route || !p.sprite || !p.contact || !p.symbol) {
+    if (!surfaces || !p.lambert || !p.sky || !p.route || !p.sprite || !p.contact || !p.symbol) {
         fail(message, "Hauptpipeline", lastError);
         return nullptr;
     }

@@ -139,21 +139,104 @@ vec3 srgbEncode(vec3 c) { return vec3(srgbChannel(c.r), srgbChannel(c.g), srgbCh
 // ---------------------------------------------------------------------------------------------
 // Scene vertices: position, normal, u, v of the 32-byte vertex.
 
-#if defined(VERTEX_surfaceVS) || defined(VERTEX_shadowVS) || defined(VERTEX_routeVS) || \
+// Surface programs: per draw kind one vertex entry and two fragment entries, with and without
+// the sun-shadow lookup. The kind and the shadow switch are constants in each, so a draw runs
+// no code for other kinds and, where its result is thrown away (shadows off, the base plane),
+// no shadow filter. surfaceVS, which reads the kind from the draw block, serves the contact
+// shadows and the benchmark's floor.
+#ifdef VERTEX_surfaceAreaVS
+#define SURFACE_KIND 0
+#endif
+#ifdef VERTEX_surfaceTerrainVS
+#define SURFACE_KIND 1
+#endif
+#ifdef VERTEX_surfaceBaseVS
+#define SURFACE_KIND 2
+#endif
+#ifdef VERTEX_surfaceRoadVS
+#define SURFACE_KIND 3
+#endif
+#ifdef VERTEX_surfaceBuildingVS
+#define SURFACE_KIND 4
+#endif
+#ifdef VERTEX_surfaceWaterVS
+#define SURFACE_KIND 5
+#endif
+#ifdef VERTEX_surfaceTreeVS
+#define SURFACE_KIND 6
+#endif
+#ifdef FRAGMENT_surfaceAreaFS
+#define SURFACE_KIND 0
+#define SURFACE_SHADOWS
+#endif
+#ifdef FRAGMENT_surfaceAreaNoShadowFS
+#define SURFACE_KIND 0
+#endif
+#ifdef FRAGMENT_surfaceTerrainFS
+#define SURFACE_KIND 1
+#define SURFACE_SHADOWS
+#endif
+#ifdef FRAGMENT_surfaceTerrainNoShadowFS
+#define SURFACE_KIND 1
+#endif
+#ifdef FRAGMENT_surfaceBaseNoShadowFS
+#define SURFACE_KIND 2
+#endif
+#ifdef FRAGMENT_surfaceRoadFS
+#define SURFACE_KIND 3
+#define SURFACE_SHADOWS
+#endif
+#ifdef FRAGMENT_surfaceRoadNoShadowFS
+#define SURFACE_KIND 3
+#endif
+#ifdef FRAGMENT_surfaceBuildingFS
+#define SURFACE_KIND 4
+#define SURFACE_SHADOWS
+#endif
+#ifdef FRAGMENT_surfaceBuildingNoShadowFS
+#define SURFACE_KIND 4
+#endif
+#ifdef FRAGMENT_surfaceWaterFS
+#define SURFACE_KIND 5
+#define SURFACE_SHADOWS
+#endif
+#ifdef FRAGMENT_surfaceWaterNoShadowFS
+#define SURFACE_KIND 5
+#endif
+#ifdef FRAGMENT_surfaceTreeFS
+#define SURFACE_KIND 6
+#define SURFACE_SHADOWS
+#endif
+#ifdef FRAGMENT_surfaceTreeNoShadowFS
+#define SURFACE_KIND 6
+#endif
+
+#ifdef VERTEX_surfaceVS
+#define SURFACE_VERTEX
+#endif
+#if defined(VERTEX) && defined(SURFACE_KIND)
+#define SURFACE_VERTEX
+#endif
+
+#if defined(SURFACE_VERTEX) || defined(VERTEX_shadowVS) || defined(VERTEX_routeVS) || \
     defined(VERTEX_symbolVS)
 layout(location = 0) in vec3 inPosition;
 layout(location = 1) in vec3 inNormal;
 layout(location = 2) in vec2 inUV;
 #endif
 
-#if defined(VERTEX_surfaceVS) || defined(VERTEX_shadowVS)
+#if defined(SURFACE_VERTEX) || defined(VERTEX_shadowVS)
 // Places a scene vertex: exaggerated terrain, widened roads, scaled buildings, lifted layers.
 vec3 placeVertex(out vec3 n, out float hag) {
     float e = F.params.x;
     vec3 p = vec3(inPosition.xy, inPosition.z * e);
     n = inNormal;
     hag = 0.0;
+#ifdef SURFACE_KIND
+    const int kind = SURFACE_KIND;
+#else
     int kind = drawKind(D.params.y);
+#endif
     float u = inUV.x;
     if (kind == 3) {
         float w = length(p - F.eye.xyz) * F.eye.w;
@@ -174,14 +257,19 @@ vec3 placeVertex(out vec3 n, out float hag) {
 }
 #endif
 
-#if defined(VERTEX_surfaceVS) || defined(FRAGMENT_surfaceFS) || defined(FRAGMENT_contactFS)
+#if (defined(FRAGMENT) && defined(SURFACE_KIND)) || defined(FRAGMENT_contactFS) || \
+    defined(FRAGMENT_surfaceLambertFS)
+#define SURFACE_FRAGMENT
+#endif
+
+#if defined(SURFACE_VERTEX) || defined(SURFACE_FRAGMENT)
 layout(location = 0) VARYING vec3 vWorld;
 layout(location = 1) VARYING vec3 vNormal;
 layout(location = 2) VARYING float vHag;
 layout(location = 3) VARYING float vV;
 #endif
 
-#ifdef VERTEX_surfaceVS
+#ifdef SURFACE_VERTEX
 void main() {
     vec3 n;
     float hag;
@@ -203,7 +291,7 @@ void main() {
 }
 #endif
 
-#if defined(FRAGMENT_surfaceFS) || defined(FRAGMENT_contactFS)
+#ifdef SURFACE_SHADOWS
 layout(binding = 0) uniform sampler2DShadow shadowMap;
 
 const vec2 kPoisson[16] = vec2[16](
@@ -234,7 +322,9 @@ float shadowLit(vec3 world, vec3 n) {
     float m = min(min(uv.x, uv.y), min(1.0 - uv.x, 1.0 - uv.y));
     return mix(1.0, sum / 16.0, smoothstep(0.0, 0.06, m));
 }
+#endif
 
+#ifdef SURFACE_FRAGMENT
 // Fog and the fade at the package border; x fog, y edge.
 vec2 fogAndEdge(vec3 world, int kind) {
     float dist = length(F.eye.xyz - world);
@@ -248,10 +338,10 @@ vec2 fogAndEdge(vec3 world, int kind) {
 }
 #endif
 
-#ifdef FRAGMENT_surfaceFS
+#if defined(FRAGMENT) && defined(SURFACE_KIND)
 layout(location = 0) out vec4 outColour;
 void main() {
-    int kind = drawKind(D.params.y);
+    const int kind = SURFACE_KIND;
     vec3 n = safeNormalize(vNormal, vec3(0.0, 0.0, 1.0));
     vec3 albedo = D.colour.rgb;
     float ao = 1.0;
@@ -280,7 +370,11 @@ void main() {
             ao = mix(1.0 - 0.55 * AO, 1.0, smoothstep(0.0, 10.0, vHag)) *
                  mix(1.0 - F.style.y, 1.0, smoothstep(0.0, 45.0, vHag));
     }
-    float lit = kind == 2 ? 1.0 : shadowLit(vWorld, n);
+#ifdef SURFACE_SHADOWS
+    float lit = shadowLit(vWorld, n);
+#else
+    float lit = 1.0;
+#endif
     float ndl = max(dot(n, F.sunDir.xyz), 0.0) * mix(0.62, 1.0, saturate(n.z));
     vec3 light = F.sunColour.rgb * F.sunDir.w * ndl * mix(1.0, lit, F.sunColour.a) +
                  F.skyLight.rgb * F.skyLight.a * (0.75 + 0.25 * n.z) +
@@ -297,6 +391,20 @@ void main() {
     vec2 fe = fogAndEdge(vWorld, kind);
     colour = mix(colour, F.fog.rgb, max(fe.x, fe.y));
     outColour = vec4(colour, 1.0);
+}
+#endif
+
+// A measuring aid, not drawn by the plug-in: the benchmark's floor, Lambert light and fog on the
+// same geometry, passes and targets.
+#ifdef FRAGMENT_surfaceLambertFS
+layout(location = 0) out vec4 outColour;
+void main() {
+    vec3 n = safeNormalize(vNormal, vec3(0.0, 0.0, 1.0));
+    vec3 light = F.sunColour.rgb * F.sunDir.w * max(dot(n, F.sunDir.xyz), 0.0) +
+                 F.skyLight.rgb * F.skyLight.a;
+    vec3 colour = D.colour.rgb * light / max(F.style.w, 0.05);
+    float fog = 1.0 - exp(-length(F.eye.xyz - vWorld) * F.fog.a);
+    outColour = vec4(mix(colour, F.fog.rgb, fog), 1.0);
 }
 #endif
 

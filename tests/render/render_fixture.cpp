@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <stdexcept>
 
 #include "ql3d/looks/look.hpp"
 #include "ql3d/package3d.hpp"
@@ -123,6 +124,22 @@ Image renderImage(ql3d::Renderer& renderer, const ql3d::Scene3D& scene,
                          static_cast<unsigned>(image.width * 4), timings, message))
         return {};
     writePng(image, name);
+    return image;
+}
+
+ql3d::Renderer& sharedRenderer() {
+    std::string message;
+    ql3d::Renderer* r = ql3d::Renderer::shared(&message);
+    if (!r) throw std::runtime_error(message);
+    return *r;
+}
+
+Image renderOrThrow(const ql3d::Scene3D& scene, const ql3d::RouteData* route,
+                    const std::vector<ql3d::FrameSettings>& frames, const std::string& name,
+                    ql3d::RenderTimings* timings) {
+    std::string message;
+    Image image = renderImage(sharedRenderer(), scene, route, frames, name, timings, &message);
+    if (image.pixels.empty()) throw std::runtime_error(message);
     return image;
 }
 

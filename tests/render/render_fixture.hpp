@@ -43,6 +43,14 @@ Image renderImage(ql3d::Renderer& renderer, const ql3d::Scene3D& scene,
                   const ql3d::RouteData* route, const std::vector<ql3d::FrameSettings>& frames,
                   const std::string& name, ql3d::RenderTimings* timings, std::string* message);
 
+// The process's renderer; throws with its message when there is none.
+ql3d::Renderer& sharedRenderer();
+
+// renderImage through the shared renderer; throws with the reason when the render fails.
+Image renderOrThrow(const ql3d::Scene3D& scene, const ql3d::RouteData* route,
+                    const std::vector<ql3d::FrameSettings>& frames, const std::string& name,
+                    ql3d::RenderTimings* timings = nullptr);
+
 // Writes the image as an 8-bit PNG (un-premultiplied) into the working folder, for a person to
 // look at; returns the path.
 std::string writePng(const Image& image, const std::string& name);

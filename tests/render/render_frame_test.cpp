@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,21 +23,8 @@ constexpr int kWidth = 160;
 constexpr int kHeight = 90;
 constexpr double kTolerance = 0.012;
 
-ql3d::Renderer& renderer() {
-    std::string message;
-    ql3d::Renderer* r = ql3d::Renderer::shared(&message);
-    if (!r) throw std::runtime_error(message);
-    return *r;
-}
-
-Image render(const ql3d::Scene3D& scene, const ql3d::RouteData* route,
-             const std::vector<FrameSettings>& frames, const std::string& name,
-             ql3d::RenderTimings* timings = nullptr) {
-    std::string message;
-    Image image = qltest::renderImage(renderer(), scene, route, frames, name, timings, &message);
-    if (image.pixels.empty()) throw std::runtime_error(message);
-    return image;
-}
+using qltest::renderOrThrow;
+using qltest::sharedRenderer;
 
 // A camera 150 m above the flat ground looking north, level: sky above the middle row, ground
 // below it.
@@ -79,8 +65,7 @@ std::array<double, 3> sunlitGround(const FrameSettings& f, ql3d::Colour albedo) 
     const auto luma = [](const std::array<double, 3>& c) {
         return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
     };
-    const double reference =
-        0.7071 * look.sunStrength * luma(sun) + look.skyStrength * luma(sky);
+    const double reference = 0.7071 * look.sunStrength * luma(sun) + look.skyStrength * luma(sky);
     const double ndl = std::max(f.sunDir.z, 0.0);
     const auto a = linearRgb(albedo);
     std::array<double, 3> c{};
@@ -101,18 +86,18 @@ TEST(RenderFrame, SkyAtTheTopAndSunlitGroundAtTheBottom) {
     auto scene = qltest::flatScene(3000.0);
     const FrameSettings f = levelFrame();
     ql3d::RenderTimings t;
-    const Image image = render(*scene, nullptr, {f}, "sky-and-ground", &t);
+    const Image image = renderOrThrow(*scene, nullptr, {f}, "sky-and-ground", &t);
     expectPixel(image, 80, 0, finish(skyAt(f, 80, 0), 1.0), 1.0, "sky");
     expectPixel(image, 20, 3, finish(skyAt(f, 20, 3), 1.0), 1.0, "sky");
     const auto ground = finish(sunlitGround(f, ql3d::lookFor(0).ground), 1.0);
     expectPixel(image, 80, 88, ground, 1.0, "ground");
     // At a sun 45 degrees high the flat ground shows the palette colour itself.
     const ql3d::Colour palette = ql3d::lookFor(0).ground;
-    EXPECT_NEAR(image.at(80, 88)[0], qltest::srgbEncode(qltest::neutralTonemap(linearRgb(palette))[0]),
-                kTolerance);
+    EXPECT_NEAR(image.at(80, 88)[0],
+                qltest::srgbEncode(qltest::neutralTonemap(linearRgb(palette))[0]), kTolerance);
     EXPECT_EQ(t.subframes, 1);
     // Preview asks for 2 samples; a device without them (llvmpipe) takes 4.
-    EXPECT_EQ(t.samples, renderer().impl().device->supportsTextureSampleCount(2) ? 2 : 4);
+    EXPECT_EQ(t.samples, sharedRenderer().impl().device->supportsTextureSampleCount(2) ? 2 : 4);
     EXPECT_EQ(t.shadowSize, 2048);
     EXPECT_EQ(t.triangles, 2u);
     EXPECT_GE(t.totalMs, t.readbackMs);
@@ -122,7 +107,7 @@ TEST(RenderFrame, TransparentFrameLeavesTheSkyClear) {
     auto scene = qltest::flatScene(3000.0);
     FrameSettings f = levelFrame();
     f.transparent = true;
-    const Image image = render(*scene, nullptr, {f}, "transparent");
+    const Image image = renderOrThrow(*scene, nullptr, {f}, "transparent");
     expectPixel(image, 80, 0, {0.0, 0.0, 0.0}, 0.0, "sky");
     expectPixel(image, 80, 88, finish(sunlitGround(f, ql3d::lookFor(0).ground), 1.0), 1.0,
                 "ground");
@@ -136,7 +121,7 @@ TEST(RenderFrame, ExposureToneMapAndVignetteFollowTheFormulas) {
     f.vignetteStrength = 0.6;
     f.vignetteRadius = 0.3;
     f.vignetteSoftness = 0.6;
-    const Image image = render(*scene, nullptr, {f}, "vignette");
+    const Image image = renderOrThrow(*scene, nullptr, {f}, "vignette");
     const auto lit = sunlitGround(f, ql3d::lookFor(0).ground);
     for (const auto& [column, row] : {std::pair{80, 88}, std::pair{2, 88}, std::pair{150, 80}}) {
         const double x = (column + 0.5) / kWidth * 2.0 - 1.0;
@@ -168,15 +153,15 @@ TEST(RenderFrame, RouteEndsAtTheHead) {
     f.routeColour = ql3d::linear(look.route);
     f.casingColour = ql3d::linear(look.routeCasing);
     f.routeGlow = 1.0;
-    const Image image = render(*scene, route.get(), {f}, "route-head");
+    const Image image = renderOrThrow(*scene, route.get(), {f}, "route-head");
     double column = 0.0, before = 0.0, beyond = 0.0;
     ASSERT_TRUE(qltest::projectToPixel(f, {0.0, -500.0, 0.9}, &column, &before));
     ASSERT_TRUE(qltest::projectToPixel(f, {0.0, 100.0, 0.9}, &column, &beyond));
     const int c = static_cast<int>(column);
     expectPixel(image, c, static_cast<int>(before), finish(linearRgb(look.route), 1.0), 1.0,
                 "route before the head");
-    expectPixel(image, c, static_cast<int>(beyond),
-                finish(sunlitGround(f, look.ground), 1.0), 1.0, "ground beyond the head");
+    expectPixel(image, c, static_cast<int>(beyond), finish(sunlitGround(f, look.ground), 1.0), 1.0,
+                "ground beyond the head");
 }
 
 // Cards of two labels at the same station: the second moves above the first. The text images
@@ -190,17 +175,18 @@ TEST(RenderFrame, LabelCardsStackAboveEachOther) {
     label.alpha = 1.0;
     label.text.title = "Nord";
     f.labels = {label, label};
-    renderer().impl().cardImages = [](const FrameSettings&, const FrameSettings::Label&, double,
-                                      ql3d::LabelImage* image) {
+    sharedRenderer().impl().cardImages = [](const FrameSettings&, const FrameSettings::Label&,
+                                            double, ql3d::LabelImage* image) {
         image->width = 60;
         image->height = 20;
         image->rgba.assign(60 * 20 * 4, 0);
-        for (std::size_t i = 0; i < image->rgba.size(); i += 4) image->rgba[i] = image->rgba[i + 3] = 255;
+        for (std::size_t i = 0; i < image->rgba.size(); i += 4)
+            image->rgba[i] = image->rgba[i + 3] = 255;
         return true;
     };
     ql3d::RenderTimings t;
-    const Image image = render(*scene, nullptr, {f}, "label-cards", &t);
-    renderer().impl().cardImages = ql3d::renderCardImage;
+    const Image image = renderOrThrow(*scene, nullptr, {f}, "label-cards", &t);
+    sharedRenderer().impl().cardImages = ql3d::renderCardImage;
     EXPECT_EQ(t.labels, 2);
     // s = 90 / 1080: the first card's middle 16 s + 10 px above the station (row 45), the second
     // one card height and 8 s higher.

@@ -30,21 +30,8 @@ constexpr int kHeight = 432;  // 0.4 of 1080 lines
 constexpr double kScale = kHeight / 1080.0;
 constexpr double kTolerance = 0.012;
 
-// The process's renderer; the test stops with the reason when there is none.
-ql3d::Renderer& renderer() {
-    std::string message;
-    ql3d::Renderer* shared = ql3d::Renderer::shared(&message);
-    if (!shared) throw std::runtime_error(message);
-    return *shared;
-}
-
-Image render(const ql3d::Scene3D& scene, const ql3d::RouteData* route, const FrameSettings& f,
-             const std::string& name) {
-    std::string message;
-    Image image = qltest::renderImage(renderer(), scene, route, {f}, name, nullptr, &message);
-    if (image.pixels.empty()) throw std::runtime_error(message);
-    return image;
-}
+using qltest::renderOrThrow;
+using qltest::sharedRenderer;
 
 // A frame looking (almost) straight down from a height onto the origin, north up, everything of
 // the route off, the sky and (without terrain) the ground transparent.
@@ -164,7 +151,7 @@ TEST(RenderOverlay, RouteCasingAndGlow) {
     for (const Case c : {Case{true, 1.5, "route-casing"}, Case{false, 2.0, "route-no-casing"}}) {
         FrameSettings f = fromAbove(kWidth, 600.0);
         showRoute(f, {0.10, 0.30, 0.22}, {0.70, 0.18, 0.08}, c.glow, c.casing, false);
-        const Image image = render(*scene, route.get(), f, c.name);
+        const Image image = renderOrThrow(*scene, route.get(), {f}, c.name);
         const int row = kHeight / 2;
         const double aa = 0.5 / (f.routeWidth / 1080.0 * f.height / 2.0);
         const auto pixels = acrossTheRoute(f, row);
@@ -213,7 +200,8 @@ TEST(RenderOverlay, RouteHiddenPartShowsThroughTheRoof) {
         FrameSettings f = fromAbove(kWidth, 600.0);
         f.look = 1;  // "Nacht": a dark roof, below the tone map's knee
         showRoute(f, {0.10, 0.30, 0.22}, {0.70, 0.18, 0.08}, 1.5, true, xray);
-        const Image image = render(*scene, route.get(), f, xray ? "route-xray" : "route-no-xray");
+        const Image image =
+            renderOrThrow(*scene, route.get(), {f}, xray ? "route-xray" : "route-no-xray");
         const int row = kHeight / 2;
         const Rgb roof = linearOf(image, kWidth / 2 + 50, row);
         const double aa = 0.5 / (f.routeWidth / 1080.0 * f.height / 2.0);
@@ -251,7 +239,7 @@ TEST(RenderOverlay, HeadDotHaloBeamAndShadow) {
                         static_cast<float>(colour[2]), 1.0f};
         f.headScreenDir = {dx, dy};
         const Image image =
-            render(*scene, nullptr, f, dx > 0.5 ? "head-dot-east" : "head-dot-north");
+            renderOrThrow(*scene, nullptr, {f}, dx > 0.5 ? "head-dot-east" : "head-dot-north");
         double ax = 0.0, ay = 0.0;
         ASSERT_TRUE(qltest::projectToPixel(f, f.headPosition, &ax, &ay));
         for (const Sample& s : samples) {
@@ -312,7 +300,7 @@ TEST(RenderOverlay, LabelGlassBlursAndTintsThePicture) {
     f.transparent = false;
     f.terrainShow = true;
     f.exposure = 0.8;  // keeps the picture below the tone map's knee
-    const Image picture = render(*scene, nullptr, f, "stripes");
+    const Image picture = renderOrThrow(*scene, nullptr, {f}, "stripes");
     // The picture in linear light times the exposure, as the glass reads it.
     std::vector<Rgb> lit(static_cast<std::size_t>(width) * kHeight);
     for (int y = 0; y < kHeight; ++y)
@@ -369,10 +357,10 @@ TEST(RenderOverlay, LabelGlassBlursAndTintsThePicture) {
     constexpr int cardW = 120, cardH = 48;
     // The renderer's own text images come back however the test ends.
     struct Restore {
-        ~Restore() { renderer().impl().cardImages = ql3d::renderCardImage; }
+        ~Restore() { sharedRenderer().impl().cardImages = ql3d::renderCardImage; }
     } restore;
-    renderer().impl().cardImages = [](const FrameSettings&, const FrameSettings::Label&, double,
-                                      ql3d::LabelImage* image) {
+    sharedRenderer().impl().cardImages = [](const FrameSettings&, const FrameSettings::Label&,
+                                            double, ql3d::LabelImage* image) {
         image->width = cardW;
         image->height = cardH;
         image->rgba.assign(static_cast<std::size_t>(cardW) * cardH * 4, 0);
@@ -380,7 +368,8 @@ TEST(RenderOverlay, LabelGlassBlursAndTintsThePicture) {
     };
     for (const int style : {0, 1}) {
         f.labelStyle = style;
-        const Image card = render(*scene, nullptr, f, style == 0 ? "glass-light" : "glass-dark");
+        const Image card =
+            renderOrThrow(*scene, nullptr, {f}, style == 0 ? "glass-light" : "glass-dark");
         const ql3d::CardBounds b = ql3d::placeCard(f, label, cardW, cardH, {}).bounds;
         const double cx = (b.left + b.right) / 2.0, cy = (b.top + b.bottom) / 2.0;
         const double hw = cardW / 2.0, hh = cardH / 2.0;

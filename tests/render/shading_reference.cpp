@@ -8,21 +8,6 @@
 
 namespace qltest {
 
-ql3d::Renderer& sharedRenderer() {
-    std::string message;
-    ql3d::Renderer* r = ql3d::Renderer::shared(&message);
-    if (!r) throw std::runtime_error(message);
-    return *r;
-}
-
-Image renderOrThrow(const ql3d::Scene3D& scene, const ql3d::RouteData* route,
-                    const std::vector<ql3d::FrameSettings>& frames, const std::string& name) {
-    std::string message;
-    Image image = renderImage(sharedRenderer(), scene, route, frames, name, nullptr, &message);
-    if (image.pixels.empty()) throw std::runtime_error(message);
-    return image;
-}
-
 Rgb finish(Rgb c, double exposure) {
     for (double& v : c) v = std::max(v, 0.0) * exposure;
     c = neutralTonemap(c);

@@ -14,13 +14,6 @@ namespace qltest {
 
 using Rgb = std::array<double, 3>;
 
-// The shared renderer; throws with its message when there is none.
-ql3d::Renderer& sharedRenderer();
-
-// renderImage through the shared renderer; throws with the reason when the render fails.
-Image renderOrThrow(const ql3d::Scene3D& scene, const ql3d::RouteData* route,
-                    const std::vector<ql3d::FrameSettings>& frames, const std::string& name);
-
 // Exposure, tone map and sRGB encoding of the final pass.
 Rgb finish(Rgb c, double exposure);
 

@@ -29,13 +29,17 @@ TEST(Paths, CanonicalPathResolvesLinksOrStandardises) {
     EXPECT_EQ(qlinstall::canonicalPath(dir / "real" / ".." / "x" / "." / "y"), base + "/x/y");
 }
 
+// A link text placed at `link`, the top folder it must not leave (`floor` components below the
+// tree's top) and whether it stays inside.
+struct LinkCase {
+    const char* link;
+    const char* target;
+    size_t floor;
+    bool inside;
+};
+
 TEST(Paths, LinkStaysInside) {
-    const struct {
-        const char* link;
-        const char* target;
-        size_t floor;
-        bool inside;
-    } cases[] = {
+    const LinkCase cases[] = {
         {"a/l", "b", 0, true},
         {"a/l", "../b", 0, true},
         {"a/l", "../../b", 0, false},
@@ -66,12 +70,7 @@ TEST(Paths, LinkResolvesInsideTheTreeItself) {
     fs::create_symlink("loop2", top / "b" / "loop1");
     fs::create_symlink("loop1", top / "b" / "loop2");
     fs::create_symlink("f", top / "b" / "tof");
-    const struct {
-        const char* link;
-        const char* target;
-        size_t floor;
-        bool inside;
-    } cases[] = {
+    const LinkCase cases[] = {
         {"b/l", "f", 1, true},
         {"b/l", "tof", 1, true},                   // a link to a link to a file
         {"b/l", "dot/dot/f", 1, true},

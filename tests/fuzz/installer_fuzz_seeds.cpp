@@ -65,6 +65,12 @@ int main(int argc, char** argv) {
         names.file("Quorlam3D/Quorlam3D.ofx.bundle/K\u00f6ln.txt", "Dom");
         names.file("Quorlam3D/Quorlam3D.ofx.bundle/\u6771\u4eac/\u99c5.txt", "eki");
         add(root, "payload_unpack", "utf8-names.zip", names.bytes());
+        // Latin-1 bytes in a name and in a link's text: no UTF-8, so no manifest can list them.
+        qltest::ZipWriter latin1;
+        latin1.folder("Quorlam3D/");
+        latin1.file("Quorlam3D/Quorlam3D.ofx.bundle/K\xf6ln.txt", "Dom");
+        latin1.link("Quorlam3D/Quorlam3D.ofx.bundle/zum-dom", "K\xf6ln.txt");
+        add(root, "payload_unpack", "latin1-names.zip", latin1.bytes());
         qltest::ZipWriter bomb;
         bomb.file("Quorlam3D/Quorlam3D.ofx.bundle/big", std::string(1 << 16, 'x'));
         add(root, "payload_unpack", "bomb.zip", bomb.bytes());

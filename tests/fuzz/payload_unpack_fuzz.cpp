@@ -117,7 +117,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs::remove_all(box);
     fs::create_directories(resources);
     qlfuzz::writeFile(resources / "payload.zip", zip);
-    qlfuzz::writeFile(resources / "payload-manifest.json", honestManifest(zip).dump());
+    // A name that is no UTF-8 cannot be listed in a JSON manifest: it is written with U+FFFD in
+    // its place, so the installer must refuse the entry as unlisted.
+    qlfuzz::writeFile(resources / "payload-manifest.json",
+                      honestManifest(zip).dump(-1, ' ', false,
+                                               nlohmann::json::error_handler_t::replace));
     const nlohmann::json product = {{"id", "quorlam3d"},
                                     {"name", "Quorlam 3D"},
                                     {"version", "0"},

@@ -15,8 +15,6 @@ constexpr double kMaxTiltDegrees = 65.0;
 constexpr double kMetresPerDegree = 111319.49079327358;
 // kMetresPerDegree at the Web Mercator limit, for latitudes south of it.
 constexpr double kMetresPerDegreeAtLimit = 9603.169383756283;
-// A point is never drawn nearer than this fraction of the camera distance.
-constexpr double kDepthFloor = 0.15;
 
 enum class Kind { plate, mercator, globe };
 

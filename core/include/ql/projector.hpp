@@ -27,6 +27,9 @@ struct Projector {
     double depthAt(double y) const;
     // The copy of lon in [ref - 180, ref + 180).
     static double unwrapLon(double lon, double ref);
+    // A tilted view never draws a point nearer than this fraction of the camera distance, so
+    // it shows at most 1 / kDepthFloor times as far out as an untilted one.
+    static constexpr double kDepthFloor = 0.15;
     // Longitudes that can appear in the raster, rotation not taken into account.
     void visibleLonRange(double& lo, double& hi) const;
 

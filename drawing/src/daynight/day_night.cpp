@@ -20,9 +20,6 @@ constexpr int kRimSteps = 128;
 // Samples this close to the globe's rim count as hidden, so that rounding noise cannot make
 // arcs of a terminator lying on the rim itself.
 constexpr double kVisibleEpsilon = 1e-9;
-// How much nearer than the camera distance a tilted flat view can draw a point (as the
-// projector's placement allows).
-constexpr double kDepthFloor = 0.15;
 // The widest longitude range a flat band samples: ten thousand turns of the earth.
 constexpr double kWidestLonRange = 3.6e6;
 constexpr int kMaxBands = 12;
@@ -70,8 +67,8 @@ void flatLonRange(const Projector& projector, const View& view, double& lo, doub
         }
     }
     if (projector.perspective) {
-        aMin /= kDepthFloor;
-        aMax /= kDepthFloor;
+        aMin /= Projector::kDepthFloor;
+        aMax /= Projector::kDepthFloor;
     }
     // A raster without width shows no longitude; dividing would be 0/0 at zoom 0.
     const double ppd = projector.pixelsPerDegree;

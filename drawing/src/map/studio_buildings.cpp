@@ -92,7 +92,8 @@ void studioBuildings(gfx::Context& context, const Dataset& buildings, const Proj
     for (std::size_t index = 0; index < buildings.records.size(); ++index) {
         const CountryRecord& record = buildings.records[index];
         const double h = regionalBuildingHeight(buildings, record);
-        const double lift = h * projector.pixelsPerDegree / metresPerDegree(record, view) / 0.15;
+        const double lift = h * projector.pixelsPerDegree / metresPerDegree(record, view) /
+                            Projector::kDepthFloor;
         const double margin = std::max(outside + reachFactor * lift, 160.0 * s);
         const double shift = firstVisibleShift(record, projector, view, margin, true);
         if (std::isnan(shift)) continue;

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <ostream>
 #include <string>
-#include <vector>
 
 namespace {
 

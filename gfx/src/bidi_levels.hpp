@@ -7,10 +7,9 @@
 
 namespace gfx {
 
-// Embedding levels of one line of text, the reduced Unicode bidirectional algorithm for a
-// single line without explicit embeddings: strong letters by their script's direction,
-// numbers with their separators and terminators, neutrals between them, marks following
-// their base. Level 0 runs left to right, 1 right to left, 2 left to right inside right to left.
+// Embedding levels of one line of text by the Unicode bidirectional algorithm (ICU's): even
+// levels run left to right, odd ones right to left; without explicit embeddings 0 is left to
+// right, 1 right to left and 2 left to right inside right to left.
 struct BidiLevels {
     std::uint8_t paragraph = 0;        // 1 when the first strong character is right-to-left
     std::vector<std::uint8_t> levels;  // one per character

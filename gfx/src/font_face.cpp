@@ -24,13 +24,11 @@ void setMessage(std::string* message, std::string text) {
 
 bool FontFace::load(const std::string& path, std::string* message, unsigned index) {
     data_.reset();
-    // A pipe or a device would block the read below, perhaps for ever.
+    // A pipe or a device would block the read, perhaps for ever: only regular files are read.
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
-        setMessage(message, "Schriftdatei nicht lesbar: " + path);
-        return false;
-    }
-    std::unique_ptr<hb_blob_t, HbBlobDeleter> blob(hb_blob_create_from_file_or_fail(path.c_str()));
+    std::unique_ptr<hb_blob_t, HbBlobDeleter> blob;
+    if (std::filesystem::is_regular_file(path, error))
+        blob.reset(hb_blob_create_from_file_or_fail(path.c_str()));
     if (!blob) {
         setMessage(message, "Schriftdatei nicht lesbar: " + path);
         return false;

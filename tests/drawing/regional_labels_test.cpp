@@ -5,6 +5,7 @@
 #include "labels/label_fade.hpp"
 #include "labels/label_writer.hpp"
 #include "map_fixture.hpp"
+#include "qltest/fnv1a.hpp"
 
 #include <gtest/gtest.h>
 
@@ -217,14 +218,9 @@ TEST(RegionalLabels, LatinNamesAreWrittenAsBefore) {
     layers.roads = {line("Łódzka Straße", {{10.002, 50.003}, {10.018, 50.003}}, "primary")};
     const Written w = label(layers);
     ASSERT_EQ(w.count, 3);
-    std::uint64_t hash = 0xCBF29CE484222325u;  // FNV-1a over the pixels, low byte first
-    for (std::uint32_t pixel : w.image.pixels()) {
-        for (int shift = 0; shift < 32; shift += 8) {
-            hash ^= (pixel >> shift) & 0xFFu;
-            hash *= 0x100000001B3u;
-        }
-    }
-    EXPECT_EQ(hash, 0xB8E7CD0402A4D62Du) << std::hex << hash;
+    qltest::Fnv1a hash;
+    for (std::uint32_t pixel : w.image.pixels()) hash.add32(pixel);
+    EXPECT_EQ(hash.value, 0xB8E7CD0402A4D62Du) << std::hex << hash.value;
 }
 
 // Names in a script the face lacks are written with an installed face that has it: two

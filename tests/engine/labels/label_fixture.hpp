@@ -6,11 +6,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace labeltest {
+
+// The five label fonts, in the order of the font parameter.
+inline const std::vector<std::string> kFontFiles = {"Inter.ttf", "SourceSerif4.ttf",
+                                                    "SpaceGrotesk.ttf", "ArchivoNarrow.ttf",
+                                                    "JetBrainsMono.ttf"};
+
+// A label font's file name without ".ttf", for traces and image names.
+inline std::string fontName(std::size_t font) {
+    return std::filesystem::path(kFontFiles.at(font)).stem().string();
+}
+
+inline bool sameImage(const ql3d::LabelImage& a, const ql3d::LabelImage& b) {
+    return a.width == b.width && a.height == b.height && a.rgba == b.rgba;
+}
 
 // Writes the label as PNG into the build folder for a person to look at.
 inline void writePng(const ql3d::LabelImage& label, const std::string& name) {

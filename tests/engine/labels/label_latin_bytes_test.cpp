@@ -3,6 +3,7 @@
 #include "ql3d/labels/label_render.hpp"
 
 #include "label_fixture.hpp"
+#include "qltest/fnv1a.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,21 +13,6 @@
 #include <string>
 
 namespace {
-
-// FNV-1a over the width, the height and the bytes of all fifteen images (five fonts, three
-// styles) of one text.
-struct Fnv1a {
-    std::uint64_t value = 0xCBF29CE484222325u;
-
-    void add(std::uint8_t byte) {
-        value ^= byte;
-        value *= 0x100000001B3u;
-    }
-    void add32(std::int32_t v) {
-        for (int shift = 0; shift < 32; shift += 8)
-            add(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> shift));
-    }
-};
 
 struct LatinCase {
     const char* title;
@@ -43,7 +29,8 @@ class LatinLabelBytes : public labeltest::LabelFontFolder,
 
 TEST_P(LatinLabelBytes, ImagesAreUnchanged) {
     const LatinCase c = GetParam();
-    Fnv1a hash;
+    // Over the width, the height and the bytes of all fifteen images (five fonts, three styles).
+    qltest::Fnv1a hash;
     for (int font = 0; font < 5; ++font) {
         for (int style = 0; style < 3; ++style) {
             ql3d::LabelImage image;
@@ -51,8 +38,8 @@ TEST_P(LatinLabelBytes, ImagesAreUnchanged) {
             ASSERT_TRUE(
                 ql3d::renderLabel({c.title, c.subtitle}, font, style, 37.0, image, &message))
                 << message;
-            hash.add32(image.width);
-            hash.add32(image.height);
+            hash.add32(static_cast<std::uint32_t>(image.width));
+            hash.add32(static_cast<std::uint32_t>(image.height));
             for (std::uint8_t byte : image.rgba) hash.add(byte);
         }
     }

@@ -6,6 +6,7 @@
 #include "gfx/font.hpp"
 #include "gfx/font_face.hpp"
 #include "gfx/text_shaping.hpp"
+#include "label_fixture.hpp"
 #include "ql3d/labels/label_render.hpp"
 
 // The label's layout constants against the font's own metrics: the image is the wider line plus
@@ -15,13 +16,12 @@ namespace {
 
 const std::string kInter = std::string(QL_LABEL_FONT_DIR) + "/Inter.ttf";
 
-class LabelLayout : public testing::Test {
+class LabelLayout : public labeltest::LabelFontFolder {
   protected:
     void SetUp() override {
-        ql3d::setLabelFontDirectory(QL_LABEL_FONT_DIR);
+        LabelFontFolder::SetUp();
         ASSERT_TRUE(face.load(kInter));
     }
-    void TearDown() override { ql3d::setLabelFontDirectory(""); }
 
     // Advance and line height of a text at a size; zero for an empty text.
     struct Line {

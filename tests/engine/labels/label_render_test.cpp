@@ -12,15 +12,14 @@
 #include <filesystem>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
+using labeltest::kFontFiles;
+using labeltest::sameImage;
 using labeltest::writePng;
 
-const std::vector<std::string> kFontFiles = {"Inter.ttf", "SourceSerif4.ttf", "SpaceGrotesk.ttf",
-                                             "ArchivoNarrow.ttf", "JetBrainsMono.ttf"};
 const std::string kFontDir = QL_LABEL_FONT_DIR;
 
 // A font folder with only some of the label fonts; `as` renames a file on the way.
@@ -34,10 +33,6 @@ ql3d::LabelImage render(const ql3d::LabelText& text, int font = 0, int style = 0
     std::string message;
     EXPECT_TRUE(ql3d::renderLabel(text, font, style, size, image, &message)) << message;
     return image;
-}
-
-bool sameImage(const ql3d::LabelImage& a, const ql3d::LabelImage& b) {
-    return a.width == b.width && a.height == b.height && a.rgba == b.rgba;
 }
 
 struct Ink {
@@ -261,8 +256,7 @@ TEST_F(LabelRender, WritesSampleImages) {
         for (int style = 0; style < 3; ++style) {
             const ql3d::LabelImage image =
                 render({"Hamburg Hbf", "Ankunft / 12:30"}, font, style, 48);
-            writePng(image,
-                     kFontFiles[font].substr(0, kFontFiles[font].size() - 4) + "-" + styles[style]);
+            writePng(image, labeltest::fontName(font) + "-" + styles[style]);
         }
     }
     // Names in other scripts, set as the label fonts set them.

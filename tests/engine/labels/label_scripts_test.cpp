@@ -13,18 +13,17 @@
 #include <algorithm>
 #include <ostream>
 #include <string>
-#include <vector>
 
 namespace {
 
-const std::vector<std::string> kFonts = {"Inter", "SourceSerif4", "SpaceGrotesk", "ArchivoNarrow",
-                                         "JetBrainsMono"};
-
 using gfxtest::notdefCount;
 using gfxtest::shaped;
+using labeltest::fontName;
+using labeltest::sameImage;
 
 gfx::Font labelFont(int index, double size) {
-    return gfxtest::fontFrom(std::string(QL_LABEL_FONT_DIR) + "/" + kFonts[index] + ".ttf", size);
+    return gfxtest::fontFrom(std::string(QL_LABEL_FONT_DIR) + "/" + labeltest::kFontFiles[index],
+                             size);
 }
 
 ql3d::LabelImage render(const ql3d::LabelText& text, int font, int style = 0) {
@@ -32,10 +31,6 @@ ql3d::LabelImage render(const ql3d::LabelText& text, int font, int style = 0) {
     std::string message;
     EXPECT_TRUE(ql3d::renderLabel(text, font, style, 48.0, image, &message)) << message;
     return image;
-}
-
-bool sameImage(const ql3d::LabelImage& a, const ql3d::LabelImage& b) {
-    return a.width == b.width && a.height == b.height && a.rgba == b.rgba;
 }
 
 struct ScriptCase {
@@ -56,7 +51,7 @@ class LabelScripts : public labeltest::LabelFontFolder,
 TEST_P(LabelScripts, NoNotdefGlyphInAnyFont) {
     const ScriptCase c = GetParam();
     for (int font = 0; font < 5; ++font) {
-        SCOPED_TRACE(kFonts[font]);
+        SCOPED_TRACE(fontName(font));
         // Title and subtitle sizes of a 48 pixel label.
         for (double size : {48.0, 0.62 * 48.0}) {
             const gfx::GlyphRun run = shaped(labelFont(font, size), c.name);
@@ -78,7 +73,7 @@ TEST_P(LabelScripts, LatinPartOfAMixedLineKeepsTheLabelFont) {
     const ScriptCase c = GetParam();
     const std::string latin = "Gleis 1 ";
     for (int font = 0; font < 5; ++font) {
-        SCOPED_TRACE(kFonts[font]);
+        SCOPED_TRACE(fontName(font));
         const gfx::Font labelFace = labelFont(font, 48.0);
         const gfx::GlyphRun mixed = shaped(labelFace, latin + c.name);
         const gfx::GlyphRun alone = shaped(labelFace, latin);
@@ -111,7 +106,7 @@ using LabelScriptImages = labeltest::LabelFontFolder;
 // A title in one script under a subtitle in another: the Latin part stays in the label font.
 TEST_F(LabelScriptImages, LatinTitleOverAnotherScriptIsUnchanged) {
     for (int font = 0; font < 5; ++font) {
-        SCOPED_TRACE(kFonts[font]);
+        SCOPED_TRACE(fontName(font));
         const ql3d::LabelImage mixed = render({"New Delhi Junction", "नई दिल्ली"}, font);
         const ql3d::LabelImage latin = render({"New Delhi Junction", "Gleis 3"}, font);
         ASSERT_EQ(mixed.width, latin.width);
@@ -143,7 +138,7 @@ TEST_F(LabelScriptImages, WritesImages) {
     for (const auto& sample : samples) {
         for (int font = 0; font < 5; ++font) {
             labeltest::writePng(render(sample.text, font, (font % 2) * ql3d::kLabelStylePlain),
-                                std::string(sample.file) + "-" + kFonts[font]);
+                                std::string(sample.file) + "-" + fontName(font));
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "bidi_levels.hpp"
 
 #include <unicode/ubidi.h>
+#include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
 #include <memory>
@@ -47,6 +48,24 @@ BidiLevels bidiLevels(std::span<const std::uint32_t> codepoints) {
     result.paragraph = ubidi_getParaLevel(bidi.get()) & 1;
     for (std::size_t i = 0; i < codepoints.size(); ++i) result.levels[i] = levels[starts[i]];
     return result;
+}
+
+bool anyRightToLeft(std::span<const std::uint32_t> codepoints) {
+    for (const std::uint32_t cp : codepoints) {
+        if (cp > 0x10FFFF) continue;
+        switch (u_charDirection(static_cast<UChar32>(cp))) {
+            case U_RIGHT_TO_LEFT:
+            case U_RIGHT_TO_LEFT_ARABIC:
+            case U_ARABIC_NUMBER:
+            case U_RIGHT_TO_LEFT_EMBEDDING:
+            case U_RIGHT_TO_LEFT_OVERRIDE:
+            case U_RIGHT_TO_LEFT_ISOLATE:
+                return true;
+            default:
+                break;
+        }
+    }
+    return false;
 }
 
 std::vector<std::size_t> visualOrder(std::span<const std::uint8_t> runLevels) {

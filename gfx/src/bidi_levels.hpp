@@ -17,6 +17,10 @@ struct BidiLevels {
 
 BidiLevels bidiLevels(std::span<const std::uint32_t> codepoints);
 
+// Whether any character is right to left (letters, Arabic digits, marks and embeddings): text
+// without one is one left-to-right run and needs no reordering.
+bool anyRightToLeft(std::span<const std::uint32_t> codepoints);
+
 // Visual order of runs with these levels, leftmost first (the reordering rule L2).
 std::vector<std::size_t> visualOrder(std::span<const std::uint8_t> runLevels);
 

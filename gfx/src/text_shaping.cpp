@@ -126,8 +126,8 @@ struct Piece {
 
 // Splits the text into pieces of one font and one direction: characters the font lacks go to
 // an installed face that has them; marks and joiners stay with their base; spaces, digits and
-// punctuation stay with the face before them when it has them. Empty when no character needs
-// another face.
+// punctuation stay with the face before them when it has them. Empty when the font alone sets
+// the text in one direction.
 std::vector<Piece> piecesOf(const Font& font, std::string_view utf8, GlyphRun& run) {
     const std::vector<Character> characters = charactersOf(utf8);
     hb_unicode_funcs_t* funcs = hb_unicode_funcs_get_default();
@@ -200,7 +200,8 @@ std::vector<Piece> piecesOf(const Font& font, std::string_view utf8, GlyphRun& r
         }
         pieces.push_back({c.offset, c.length, chosen, level, language});
     }
-    if (!anyFallback) pieces.clear();
+    // With the font alone, pieces differ only in direction.
+    if (!anyFallback && pieces.size() < 2) pieces.clear();
     return pieces;
 }
 
@@ -256,6 +257,15 @@ bool shapeText(const Font& font, std::string_view utf8, GlyphRun& run, std::stri
     }
     hb_buffer_add_utf8(buffer.get(), utf8.data(), static_cast<int>(utf8.size()), 0,
                        static_cast<int>(utf8.size()));
+    bool rightToLeft = false;
+    {
+        // Before shaping, the buffer holds the text's code points.
+        unsigned count = 0;
+        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.get(), &count);
+        std::vector<std::uint32_t> codepoints(count);
+        for (unsigned i = 0; i < count; ++i) codepoints[i] = infos[i].codepoint;
+        rightToLeft = anyRightToLeft(codepoints);
+    }
     hb_buffer_guess_segment_properties(buffer.get());
     // guess_segment_properties fills in the locale's language; prefer the text's own.
     const hb_language_t language = languageForScript(hb_buffer_get_script(buffer.get()));
@@ -267,10 +277,12 @@ bool shapeText(const Font& font, std::string_view utf8, GlyphRun& run, std::stri
     }
     run.rightToLeft = hb_buffer_get_direction(buffer.get()) == HB_DIRECTION_RTL;
     appendGlyphs(buffer.get(), font, 0, 0.0, run);
-    if (!hasNotdef(run)) return true;
+    if (!hasNotdef(run) && !rightToLeft) return true;
 
-    // Characters the font lacks: shaped again in pieces, with faces that have them. When no
-    // installed face has any of them, the run stays as the font alone set it.
+    // Characters the font lacks, or text of both directions (one buffer runs in one direction
+    // only): shaped again in pieces, with faces that have the characters, in visual order. When
+    // no installed face has any of them and the text runs one way, the run stays as the font
+    // alone set it.
     GlyphRun pieced;
     const std::vector<Piece> pieces = piecesOf(font, utf8, pieced);
     if (pieces.empty()) return true;

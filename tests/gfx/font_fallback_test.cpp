@@ -137,9 +137,9 @@ std::vector<std::uint32_t> visualClusters(const gfx::GlyphRun& run) {
 }
 
 // Right-to-left pieces keep their order: words and letters run from right to left, Latin words
-// and numbers inside them from left to right.
+// and numbers inside them from left to right; alike whether the Arabic comes from a fallback
+// face (Lohit has none) or from the font itself (DejaVu Sans has Arabic and Latin).
 TEST(FontFallback, RightToLeftPiecesKeepTheirOrder) {
-    const gfx::Font font = fontFrom(gfxtest::kLohitDevanagari);
     const std::string station = "محطة";  // 4 letters, 2 bytes each
     const std::string platform = "رصيف";
     struct Case {
@@ -158,13 +158,17 @@ TEST(FontFallback, RightToLeftPiecesKeepTheirOrder) {
         // Latin first: the line runs left to right, the Arabic word reads right to left.
         {"Gleis " + station, false, {0, 1, 2, 3, 4, 5, 12, 10, 8, 6}},
     };
-    for (const Case& c : cases) {
-        const gfx::GlyphRun run = shaped(font, c.text);
-        EXPECT_FALSE(hasNotdef(run)) << c.text;
-        EXPECT_EQ(run.rightToLeft, c.rightToLeft) << c.text;
-        EXPECT_EQ(visualClusters(run), c.clusters) << c.text;
-        for (std::size_t i = 1; i < run.glyphs.size(); ++i)
-            EXPECT_GE(run.glyphs[i].x, run.glyphs[i - 1].x - 1e-9) << c.text << " glyph " << i;
+    for (const char* path : {gfxtest::kLohitDevanagari, gfxtest::kDejaVuSans}) {
+        const gfx::Font font = fontFrom(path);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(path) + ": " + c.text);
+            const gfx::GlyphRun run = shaped(font, c.text);
+            EXPECT_FALSE(hasNotdef(run));
+            EXPECT_EQ(run.rightToLeft, c.rightToLeft);
+            EXPECT_EQ(visualClusters(run), c.clusters);
+            for (std::size_t i = 1; i < run.glyphs.size(); ++i)
+                EXPECT_GE(run.glyphs[i].x, run.glyphs[i - 1].x - 1e-9) << "glyph " << i;
+        }
     }
 }
 

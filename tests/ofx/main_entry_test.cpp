@@ -139,17 +139,29 @@ TEST_F(MainEntry, ARefusedInstanceLeavesNothingBehind) {
     EXPECT_EQ(host.action(nullptr, nullptr), kOfxStatFailed);
 }
 
-TEST_F(MainEntry, ChangesEditBlocksAndMessagesReachTheHost) {
-    factory().makeInstances = true;
-    ASSERT_EQ(host.load(), kOfxStatOK);
-    ASSERT_EQ(host.describe(), kOfxStatOK);
-    ASSERT_EQ(host.describeInContext(), kOfxStatOK);
-    ofxhost::EffectObject* effect = host.createInstance();
-    ASSERT_NE(effect, nullptr);
-    auto* recording = dynamic_cast<RecordingEffect*>(
-        static_cast<OFX::ImageEffect*>(effect->props.pointerValue(kOfxPropInstanceData)));
-    ASSERT_NE(recording, nullptr);
+// One instance of the loaded and described plug-in, which says when it is deleted.
+class LiveInstance : public MainEntry {
+  protected:
+    void SetUp() override {
+        MainEntry::SetUp();
+        factory().makeInstances = true;
+        ASSERT_EQ(host.load(), kOfxStatOK);
+        ASSERT_EQ(host.describe(), kOfxStatOK);
+        ASSERT_EQ(host.describeInContext(), kOfxStatOK);
+        effect = host.createInstance();
+        ASSERT_NE(effect, nullptr);
+        recording = dynamic_cast<RecordingEffect*>(
+            static_cast<OFX::ImageEffect*>(effect->props.pointerValue(kOfxPropInstanceData)));
+        ASSERT_NE(recording, nullptr);
+        recording->alive = &alive;
+    }
 
+    ofxhost::EffectObject* effect = nullptr;
+    RecordingEffect* recording = nullptr;
+    std::atomic<bool> alive{true};
+};
+
+TEST_F(LiveInstance, ChangesEditBlocksAndMessagesReachTheHost) {
     // The plug-in's own edit is announced to it at once, the user's as a user edit.
     recording->fetchDoubleParam("gain")->setValue(2.0);
     EXPECT_EQ(effect->param("gain")->value, std::vector<double>{2.0});
@@ -177,28 +189,6 @@ TEST_F(MainEntry, ChangesEditBlocksAndMessagesReachTheHost) {
     EXPECT_ANY_THROW(recording->fetchDoubleParam("missing"));
     EXPECT_EQ(host.destroyInstance(*effect), kOfxStatOK);
 }
-
-// One instance of the loaded and described plug-in, which says when it is deleted.
-class LiveInstance : public MainEntry {
-  protected:
-    void SetUp() override {
-        MainEntry::SetUp();
-        factory().makeInstances = true;
-        ASSERT_EQ(host.load(), kOfxStatOK);
-        ASSERT_EQ(host.describe(), kOfxStatOK);
-        ASSERT_EQ(host.describeInContext(), kOfxStatOK);
-        effect = host.createInstance();
-        ASSERT_NE(effect, nullptr);
-        recording = dynamic_cast<RecordingEffect*>(
-            static_cast<OFX::ImageEffect*>(effect->props.pointerValue(kOfxPropInstanceData)));
-        ASSERT_NE(recording, nullptr);
-        recording->alive = &alive;
-    }
-
-    ofxhost::EffectObject* effect = nullptr;
-    RecordingEffect* recording = nullptr;
-    std::atomic<bool> alive{true};
-};
 
 // A host may tear a node down from another thread while it renders.
 TEST_F(LiveInstance, DestroyWaitsForARenderOnAnotherThreadAndRefusesLaterActions) {

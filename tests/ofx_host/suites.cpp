@@ -562,7 +562,8 @@ OfxStatus message(void*, const char* type, const char* id, const char* format, .
     if (size > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
     va_end(args);
     host->messages.push_back({type != nullptr ? type : "", id != nullptr ? id : "", text, format});
-    if (host->onMessage) host->onMessage(host->messages.back());
+    // A copy: the events the callback runs may send further messages and grow the list.
+    if (host->onMessage) host->onMessage(HostMessage(host->messages.back()));
     return kOfxStatOK;
 }
 

@@ -6,6 +6,7 @@
 
 #include "plugin/resources_dir.hpp"
 #include "qlui/translate.hpp"
+#include "support/whole_characters.hpp"
 
 namespace {
 
@@ -55,15 +56,9 @@ TEST(FormatBounded, ALongRouteStatusInHindiStaysValidUtf8) {
     ASSERT_GT(whole.size(), 199u);  // the buffer really cuts
     ASSERT_LE(text.size(), 199u);
     EXPECT_EQ(whole.compare(0, text.size(), text), 0);
-    // The last character is complete: the text does not end in a lead or continuation byte
-    // that lacks its followers.
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        ASSERT_LE(i + length, text.size());
-        i += length;
-    }
+    // The last character is complete: the text does not end in a lead byte that lacks its
+    // continuation bytes.
+    EXPECT_TRUE(qltest::wholeCharacters(text));
 }
 
 struct ResourcesCase {

@@ -2,13 +2,12 @@
 // resources, the default stations must make a route on that map.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
 
-#include "host.hpp"
 #include "qltest/temp_dir.hpp"
+#include "support/plugin_hosts.hpp"
 
 namespace {
 
@@ -28,16 +27,9 @@ void stageBundleWithExample(const fs::path& parent) {
 TEST(DefaultRoute, ANewNodeOnTheExampleMapBuildsTheDefaultRouteWithoutAStatusMessage) {
     qltest::TempDir folder("ql-default-route");
     stageBundleWithExample(folder.path());
-    setenv("OFX_PLUGIN_PATH", folder.path().c_str(), 1);
-    const auto binaries = ofxhost::findPluginBinaries(ofxhost::pluginSearchPath());
-    ASSERT_EQ(binaries.size(), 1u);
-
     ofxhost::Host host;
     std::string message;
-    ASSERT_TRUE(host.loadBinary(binaries.front(), &message)) << message;
-    ASSERT_EQ(host.load(), kOfxStatOK);
-    ASSERT_EQ(host.describe(), kOfxStatOK);
-    ASSERT_EQ(host.describeInContext(), kOfxStatOK);
+    ASSERT_TRUE(qltest::startBundle(host, &message, folder.path().string())) << message;
     ofxhost::EffectObject* effect = host.createInstance();
     ASSERT_NE(effect, nullptr);
 

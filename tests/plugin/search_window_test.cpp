@@ -7,7 +7,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +20,7 @@
 #include "plugin/ui_text.hpp"
 #include "qltest/temp_dir.hpp"
 #include "support/plugin_hosts.hpp"
+#include "support/reaped_soon.hpp"
 
 namespace {
 
@@ -189,13 +189,7 @@ while [ ! -e "$QL_FAKE_APP_OUT.end" ]; do sleep 0.02; done
     ASSERT_GT(pid, 0);
     EXPECT_EQ(::kill(pid, 0), 0);  // still running
     std::ofstream(output.string() + ".end") << "x";
-    // Once it has ended and been reaped, its pid names no process, not even a zombie.
-    bool reaped = false;
-    for (int i = 0; i < 500 && !reaped; ++i) {
-        reaped = ::kill(pid, 0) != 0 && errno == ESRCH;
-        if (!reaped) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_TRUE(reaped);
+    EXPECT_TRUE(qltest::reapedSoon(pid));
     fs::remove(output.string() + ".end");
 }
 

@@ -13,24 +13,11 @@
 #include "qltest/qld_writer.hpp"
 #include "qltest/synthetic_package.hpp"
 #include "qltest/temp_dir.hpp"
+#include "support/whole_characters.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// True when the text is a sequence of whole UTF-8 characters.
-bool wholeCharacters(const std::string& text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-        if (length == 0 || i + length > text.size()) return false;
-        for (std::size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-        i += length;
-    }
-    return true;
-}
 
 // A name of exactly `bytes` ASCII bytes.
 std::string longName(std::size_t bytes) {
@@ -94,7 +81,7 @@ TEST_P(StatusBound, APackageNameUpToTheBoundKeepsOnlyWholeCharacters) {
     EXPECT_EQ(firstLine, name + c.afterName);
     EXPECT_LE(firstLine.size(), 2047u);
     const std::string info = out.substr(0, out.find("\nframe 1/1"));
-    EXPECT_TRUE(wholeCharacters(info));
+    EXPECT_TRUE(qltest::wholeCharacters(info));
     EXPECT_NE(info.find("\n", firstLine.size() + 1), std::string::npos) << info;
 }
 

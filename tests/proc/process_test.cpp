@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +17,7 @@
 #include "proc/run.hpp"
 #include "proc/unique_fd.hpp"
 #include "qltest/temp_dir.hpp"
+#include "support/reaped_soon.hpp"
 
 namespace {
 
@@ -283,15 +283,6 @@ TEST(Process, ANewSessionIsLedByTheChildOnlyWhenAsked) {
     }
 }
 
-// A pid names no process any more, not even a zombie, within ten seconds.
-bool reapedSoon(pid_t pid) {
-    for (int i = 0; i < 500; ++i) {
-        if (kill(pid, 0) != 0 && errno == ESRCH) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return false;
-}
-
 TEST(Detached, AChildThatEndsIsReapedWithoutAnyoneWaiting) {
     // At once (often before the start returns) and later.
     for (const std::vector<std::string>& arguments :
@@ -301,7 +292,7 @@ TEST(Detached, AChildThatEndsIsReapedWithoutAnyoneWaiting) {
         std::string error;
         ASSERT_TRUE(proc::startDetached(probe(arguments), &pid, &error)) << error;
         ASSERT_GT(pid, 0);
-        EXPECT_TRUE(reapedSoon(pid));
+        EXPECT_TRUE(qltest::reapedSoon(pid));
     }
 }
 

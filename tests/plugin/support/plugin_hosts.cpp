@@ -34,11 +34,11 @@ bool describeAll(ofxhost::Host& host, std::string* message) {
 
 }  // namespace
 
-bool startBundle(ofxhost::Host& host, std::string* message) {
-    setenv("OFX_PLUGIN_PATH", QL_BUNDLE_PARENT, 1);
+bool startBundle(ofxhost::Host& host, std::string* message, const std::string& bundleParent) {
+    setenv("OFX_PLUGIN_PATH", bundleParent.c_str(), 1);
     const auto binaries = ofxhost::findPluginBinaries(ofxhost::pluginSearchPath());
     if (binaries.size() != 1) {
-        *message = "expected one bundle below " QL_BUNDLE_PARENT;
+        *message = "expected one bundle below " + bundleParent;
         return false;
     }
     return host.loadBinary(binaries.front(), message) && describeAll(host, message);

@@ -8,9 +8,11 @@
 
 namespace qltest {
 
-// Finds the built bundle through OFX_PLUGIN_PATH as hosts do, loads it and runs load, describe
-// and describe-in-context (generator). False with a message when any step fails.
-bool startBundle(ofxhost::Host& host, std::string* message);
+// Finds the one bundle below bundleParent through OFX_PLUGIN_PATH as hosts do, loads it and
+// runs load, describe and describe-in-context (generator). False with a message when any step
+// fails.
+bool startBundle(ofxhost::Host& host, std::string* message,
+                 const std::string& bundleParent = QL_BUNDLE_PARENT);
 
 // The same with the plug-in's objects linked into the test program, so tests can reach the
 // instance's own functions.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_stats.hpp"
 #include "host.hpp"
 #include "ofx/plugin_factory.hpp"
 #include "plugin/quorlam3d_plugin.hpp"
@@ -26,18 +27,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using qlbench::median;
+using qlbench::msSince;
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t m = v.size() / 2;
-    return v.size() % 2 ? v[m] : 0.5 * (v[m - 1] + v[m]);
-}
 
 }  // namespace
 

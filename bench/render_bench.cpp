@@ -30,6 +30,7 @@
 
 #include <sys/resource.h>
 
+#include "bench_stats.hpp"
 #include "ql3d/frame/resolve_frame.hpp"
 #include "ql3d/labels/label_render.hpp"
 #include "ql3d/package3d.hpp"
@@ -44,9 +45,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using qlbench::median;
+using qlbench::msSince;
 
 struct Subject {
     std::string name;
@@ -72,13 +72,6 @@ double cpuMs() {
     getrusage(RUSAGE_SELF, &usage);
     const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
     return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
-double median(std::vector<double> v) {
-    if (v.empty()) return 0.0;
-    std::sort(v.begin(), v.end());
-    const std::size_t m = v.size() / 2;
-    return v.size() % 2 ? v[m] : 0.5 * (v[m - 1] + v[m]);
 }
 
 Times medianOf(const std::vector<Times>& runs) {

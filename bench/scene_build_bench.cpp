@@ -20,6 +20,7 @@
 
 #include <sys/resource.h>
 
+#include "bench_stats.hpp"
 #include "ql3d/package3d.hpp"
 #include "ql3d/scene3d.hpp"
 #include "ql3d/scene_builder.hpp"
@@ -46,11 +47,7 @@ void resetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
-}
+using qlbench::median;
 
 // Minor page faults of the process so far.
 long minorFaults() {

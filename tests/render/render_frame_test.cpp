@@ -10,6 +10,7 @@
 #include "ql3d/vec3_ops.hpp"
 #include "render_fixture.hpp"
 #include "renderer_impl.hpp"
+#include "shading_reference.hpp"
 
 // Small renders through the system's GPU (Mesa's llvmpipe without one), compared region by
 // region with what the shading formulas give on the CPU. Each image is also written as a PNG.
@@ -17,6 +18,7 @@ namespace {
 
 using ql3d::FrameSettings;
 using ql3d::Vec3;
+using qltest::finish;
 using qltest::Image;
 
 constexpr int kWidth = 160;
@@ -39,19 +41,8 @@ std::array<double, 3> linearRgb(ql3d::Colour c) {
     return {l.r, l.g, l.b};
 }
 
-// Exposure, tone map and sRGB encoding of the final pass.
-std::array<double, 3> finish(std::array<double, 3> c, double exposure) {
-    for (double& v : c) v = std::max(v, 0.0) * exposure;
-    c = qltest::neutralTonemap(c);
-    for (double& v : c) v = qltest::srgbEncode(v);
-    return c;
-}
-
 std::array<double, 3> skyAt(const FrameSettings& f, int column, int row) {
-    const double x = (column + 0.5) / f.width * 2.0 - 1.0;
-    const double y = 1.0 - (row + 0.5) / f.height * 2.0;
-    const auto d = ql3d::transformPoint(f.skyRay, Vec3{x, y, 0.0});
-    const Vec3 dir = ql3d::normalise(Vec3{d[0], d[1], d[2]});
+    const Vec3 dir = qltest::pixelRay(f, column, row);
     const double t = std::sqrt(std::clamp(dir.z, 0.0, 1.0));
     const ql3d::Look& look = ql3d::lookFor(f.look);
     const auto h = linearRgb(look.skyHorizon), z = linearRgb(look.skyZenith);

@@ -17,9 +17,9 @@
 // look, with shadows on and off, in preview and final quality and with sub-frames, gives
 // float output whose bytes hash to the values the renderer gave before its speed work.
 //
-// The hashes hold for the GPU they were recorded on (kRecordedDevice); on another device the
-// test is skipped. The route head and the pin are off: their 3D markers are not part of what
-// this test guards.
+// The hashes hold for the GPU they were recorded on (kRecordedDevice); on another device each
+// case is still rendered and checked for what it must draw, and only the hash is skipped. The
+// route head and the pin are off: their 3D markers are not part of what this test guards.
 //
 // To record the table again (only when a change of the pictures is intended and has been
 // looked at), run
@@ -93,9 +93,6 @@ TEST_P(RenderIdentity, TownGivesTheRecordedPixels) {
     ql3d::Renderer* renderer = ql3d::Renderer::shared(&message);
     ASSERT_NE(renderer, nullptr) << message;
     const IdentityCase& c = GetParam();
-    if (!printing() && renderer->deviceName() != kRecordedDevice)
-        GTEST_SKIP() << "hashes recorded on " << kRecordedDevice << ", this is "
-                     << renderer->deviceName();
 
     std::vector<ql3d::FrameSettings> frames;
     for (int i = 0; i < c.subframes; ++i) {
@@ -114,7 +111,7 @@ TEST_P(RenderIdentity, TownGivesTheRecordedPixels) {
                                                     std::string("identity-") + c.name, &t,
                                                     &message);
     ASSERT_FALSE(image.pixels.empty()) << message;
-    // The case draws what it is meant to: shadows, labels and sub-frames as asked.
+    // The case draws what it is meant to, on any device: its sub-frames, labels and geometry.
     EXPECT_EQ(t.subframes, c.subframes);
     EXPECT_GT(t.labels, 0);
     EXPECT_GT(t.triangles, 0u);
@@ -128,6 +125,9 @@ TEST_P(RenderIdentity, TownGivesTheRecordedPixels) {
                     c.provenance ? "true" : "false", hash);
         return;
     }
+    if (renderer->deviceName() != kRecordedDevice)
+        GTEST_SKIP() << "hashes recorded on " << kRecordedDevice << ", this is "
+                     << renderer->deviceName();
     EXPECT_EQ(hash, c.hash) << "the picture changed; see render-identity-" << c.name << ".png";
 }
 

@@ -210,11 +210,8 @@ TEST_P(RenderMarker, ShowsTheNearestFaceOfTheModel) {
     for (int row = 0; row < height; ++row)
         for (int column = 0; column < width; ++column) {
             const auto rayAt = [&](double dx, double dy) {
-                const double x = (column + 0.5 + dx) / width * 2.0 - 1.0;
-                const double y = 1.0 - (row + 0.5 + dy) / height * 2.0;
-                const auto d = ql3d::transformPoint(f.skyRay, Vec3{x, y, 0.0});
                 return castRay(meshes, mc.model, at, f.eye,
-                               ql3d::normalise(Vec3{d[0], d[1], d[2]}));
+                               qltest::pixelRay(f, column + dx, row + dy));
             };
             const auto centre = rayAt(0.0, 0.0);
             // Where two faces cross, the depth interpolated over each triangle decides: those

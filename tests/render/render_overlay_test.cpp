@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "card_layout.hpp"
+#include "hand_scene.hpp"
 #include "ql3d/renderer.hpp"
 #include "ql3d/route/route_data.hpp"
 #include "ql3d/vec3_ops.hpp"
@@ -170,31 +171,11 @@ TEST(RenderOverlay, RouteCasingAndGlow) {
 // the roof at 0.4 of the route colour (times the glow), without casing; with the x-ray switch
 // off the roof alone.
 TEST(RenderOverlay, RouteHiddenPartShowsThroughTheRoof) {
-    auto scene = qltest::flatScene(3000.0);
-    // A box of 160 m × 120 m: the roof at height 30 (building vertices carry their height in u).
-    const float x0 = -80.0f, x1 = 80.0f, y0 = -60.0f, y1 = 60.0f, h = 30.0f;
-    const std::uint32_t first = static_cast<std::uint32_t>(scene->indices.size());
-    const auto quad = [&](std::array<std::array<float, 3>, 4> corners, std::array<float, 3> n) {
-        const auto base = static_cast<std::uint32_t>(scene->vertices.size());
-        for (const auto& c : corners) {
-            ql3d::Vertex v;
-            v.px = c[0];
-            v.py = c[1];
-            v.nx = n[0];
-            v.ny = n[1];
-            v.nz = n[2];
-            v.u = c[2];
-            scene->vertices.push_back(v);
-        }
-        for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) scene->indices.push_back(base + i);
-    };
-    quad({{{x0, y0, h}, {x1, y0, h}, {x1, y1, h}, {x0, y1, h}}}, {0, 0, 1});
-    quad({{{x0, y0, 0}, {x1, y0, 0}, {x1, y0, h}, {x0, y0, h}}}, {0, -1, 0});
-    quad({{{x0, y1, 0}, {x1, y1, 0}, {x1, y1, h}, {x0, y1, h}}}, {0, 1, 0});
-    quad({{{x0, y0, 0}, {x0, y1, 0}, {x0, y1, h}, {x0, y0, h}}}, {-1, 0, 0});
-    quad({{{x1, y0, 0}, {x1, y1, 0}, {x1, y1, h}, {x1, y0, h}}}, {1, 0, 0});
-    scene->ranges[ql3d::layerIndex(ql3d::Layer::Buildings)] = {
-        first, static_cast<std::uint32_t>(scene->indices.size()) - first};
+    // A box of 160 m × 120 m with its roof at 30 m.
+    qltest::HandScene hand;
+    hand.ground(3000.0);
+    hand.building(-80.0, -60.0, 80.0, 60.0, 30.0, 0.0f);
+    const auto scene = hand.build();
     const auto route = northRoute();
     for (const bool xray : {true, false}) {
         FrameSettings f = fromAbove(kWidth, 600.0);
@@ -279,22 +260,11 @@ TEST(RenderOverlay, HeadDotHaloBeamAndShadow) {
 // sheen. The card's text image is transparent.
 TEST(RenderOverlay, LabelGlassBlursAndTintsThePicture) {
     constexpr int width = 320;
-    auto scene = qltest::flatScene(3000.0);
-    const auto first = static_cast<std::uint32_t>(scene->indices.size());
-    for (double x = -400.0; x < 400.0; x += 64.0) {
-        const auto base = static_cast<std::uint32_t>(scene->vertices.size());
-        for (const auto& [cx, cy] : {std::pair{x, -500.0}, std::pair{x + 32.0, -500.0},
-                                     std::pair{x + 32.0, 500.0}, std::pair{x, 500.0}}) {
-            ql3d::Vertex v;
-            v.px = static_cast<float>(cx);
-            v.py = static_cast<float>(cy);
-            v.nz = 1.0f;
-            scene->vertices.push_back(v);
-        }
-        for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) scene->indices.push_back(base + i);
-    }
-    scene->ranges[ql3d::layerIndex(ql3d::Layer::Green)] = {
-        first, static_cast<std::uint32_t>(scene->indices.size()) - first};
+    qltest::HandScene hand;
+    hand.ground(3000.0);
+    for (double x = -400.0; x < 400.0; x += 64.0)
+        hand.area(ql3d::Layer::Green, x, -500.0, x + 32.0, 500.0);
+    const auto scene = hand.build();
 
     FrameSettings f = fromAbove(width, 600.0);
     f.transparent = false;

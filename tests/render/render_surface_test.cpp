@@ -269,10 +269,6 @@ TEST(RenderSurface, TreeCrownsAreDarkerBelow) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // The contact ring around a box darkens the ground at the foot, fading quadratically outwards.
 TEST(RenderSurface, ContactShadowDarkensTheGroundAtTheFoot) {
     constexpr double kRing = 8.0;

@@ -143,7 +143,8 @@ vec3 srgbEncode(vec3 c) { return vec3(srgbChannel(c.r), srgbChannel(c.g), srgbCh
 // the sun-shadow lookup. The kind and the shadow switch are constants in each, so a draw runs
 // no code for other kinds and, where its result is thrown away (shadows off, the base plane),
 // no shadow filter. surfaceVS, which reads the kind from the draw block, serves the contact
-// shadows and the benchmark's floor.
+// shadows and the benchmark's floor. Each entry keeps a line "#ifdef VERTEX_<name>" or
+// "#ifdef FRAGMENT_<name>" of its own: that line is how the device finds its entries.
 #ifdef VERTEX_surfaceAreaVS
 #define SURFACE_KIND 0
 #endif

@@ -2,9 +2,11 @@
 
 #include "qlinstall/install_error.hpp"
 
+#include "ql/json_depth.hpp"
+#include "system/file_io.hpp"
+
 #include <nlohmann/json.hpp>
 
-#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -12,24 +14,17 @@ namespace qlinstall {
 
 namespace {
 
-// The same bound as the search app puts on network JSON. Deeper files are refused while they
-// are read, before a tree is built whose copy or teardown would recurse once per level.
-constexpr int kNestingLimit = 64;
-
+// Nested no deeper than any JSON from outside: deeper files are refused before a tree is built
+// whose copy or teardown would recurse once per level.
 nlohmann::json readJson(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throwSystemError("open", file.string());
-    const std::string name = file.filename().string();
-    using Event = nlohmann::json::parse_event_t;
-    // `depth` counts the containers around the one that starts.
-    return nlohmann::json::parse(in, [&](int depth, Event event, nlohmann::json&) {
-        if ((event == Event::object_start || event == Event::array_start) &&
-            depth >= kNestingLimit) {
-            throw std::runtime_error(name + ": Die Daten sind tiefer als " +
-                                     std::to_string(kNestingLimit) + " Ebenen verschachtelt.");
-        }
-        return true;
-    });
+    std::string text;
+    readPieces(openForReading(file), file,
+               [&text](const char* data, size_t size) { text.append(data, size); });
+    if (!ql::jsonDepthWithin(text)) {
+        throw std::runtime_error(file.filename().string() + ": Die Daten sind tiefer als " +
+                                 std::to_string(ql::kJsonDepthLimit) + " Ebenen verschachtelt.");
+    }
+    return nlohmann::json::parse(text);
 }
 
 // The member as an object, read in place: a copy would recurse once per nesting level.

@@ -27,16 +27,6 @@ nlohmann::json readJson(const std::filesystem::path& file) {
     return nlohmann::json::parse(text);
 }
 
-// The member as an object, read in place: a copy would recurse once per nesting level.
-const nlohmann::json::object_t& object(const nlohmann::json& j, const char* key) {
-    const nlohmann::json& value = j.at(key);
-    if (!value.is_object()) {
-        throw nlohmann::json::type_error::create(
-            302, std::string("type must be object, but is ") + value.type_name(), &value);
-    }
-    return value.get_ref<const nlohmann::json::object_t&>();
-}
-
 std::string text(const nlohmann::json& object, const char* key) {
     return object.at(key).get<std::string>();
 }
@@ -58,7 +48,7 @@ Product decodeProduct(const std::filesystem::path& file) {
 PayloadManifest decodeManifest(const std::filesystem::path& file) {
     const nlohmann::json j = readJson(file);
     PayloadManifest m;
-    for (const auto& [path, entry] : object(j, "files")) {
+    for (const auto& [path, entry] : j.at("files").get<nlohmann::json::object_t>()) {
         FileEntry f;
         f.sha256 = text(entry, "sha256");
         // The JSON library would turn -1, 1.5 or 1e30 into some size without a word.
@@ -70,7 +60,7 @@ PayloadManifest decodeManifest(const std::filesystem::path& file) {
         f.size = size.get<uint64_t>();
         m.files.emplace(path, std::move(f));
     }
-    for (const auto& [path, target] : object(j, "symlinks")) {
+    for (const auto& [path, target] : j.at("symlinks").get<nlohmann::json::object_t>()) {
         m.symlinks.emplace(path, target.get<std::string>());
     }
     return m;

@@ -10,7 +10,6 @@
 
 #include "fuzz_files.hpp"
 #include "installer/generator_output.hpp"
-#include "proc/run.hpp"
 #include "qlinstall/environment_file.hpp"
 #include "qlinstall/install_error.hpp"
 
@@ -29,16 +28,11 @@ bool printableAscii(const std::string& value) {
 std::optional<std::string> generatorReads(const std::string& text) {
     static const bool present = std::filesystem::exists(qltest::kEnvironmentGenerator);
     if (!present) return std::nullopt;
-    const std::filesystem::path home = qlfuzz::scratch() / "home";
-    const std::filesystem::path folder = home / ".config" / "environment.d";
-    std::filesystem::create_directories(folder);
-    qlfuzz::writeFile(folder / "de.quorlam.quorlam3d.ofxpath.conf", text);
-    proc::Command command;
-    command.program = qltest::kEnvironmentGenerator;
-    command.environment = std::vector<std::string>{"HOME=" + home.string()};
     proc::Captured captured;
     std::string error;
-    if (!proc::run(command, &captured, &error)) qlfuzz::fail(error.c_str());
+    if (!qltest::runGenerator(qlfuzz::scratch() / "home", text, &captured, &error)) {
+        qlfuzz::fail(error.c_str());
+    }
     if (!captured.status.success()) qlfuzz::fail("the generator failed on the file");
     // systemd leaves an empty variable out; the installer's search path is never empty.
     return qltest::generatedValue(captured.standardOutput).value_or("");

@@ -72,6 +72,21 @@ std::string frameFolder(const std::filesystem::path& folder) {
     return out;
 }
 
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void Corpus::add(const std::string& target, const std::string& name,
+                 std::string_view bytes) const {
+    std::filesystem::create_directories(root_ / target);
+    writeFile(root_ / target / name, bytes);
+}
+
+void Corpus::addFile(const std::string& target, const std::filesystem::path& file) const {
+    add(target, file.filename().string(), readFile(file));
+}
+
 void fail(const char* what) {
     std::fprintf(stderr, "fuzz check failed: %s\n", what);
     std::abort();

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Files for the fuzz targets whose parsers read from disk, and the framing that carries a whole
@@ -15,7 +16,7 @@
 //
 // The number picks the name from kPackageFiles (modulo its length); a size beyond the input's
 // end takes what is left. Seeds are framed by frameFolder from files the project's own fixture
-// writers produced.
+// writers produced; the seed writers fill their corpus folders through Corpus.
 namespace qlfuzz {
 
 inline constexpr const char* kPackageFiles[] = {
@@ -37,6 +38,23 @@ void unframeFolder(const std::uint8_t* data, std::size_t size, const std::filesy
 
 // The framing of every file of kPackageFiles present in the folder.
 std::string frameFolder(const std::filesystem::path& folder);
+
+// The file's bytes; empty when it cannot be read.
+std::string readFile(const std::filesystem::path& path);
+
+// The starting corpus the seed writers fill: one folder per target below the root.
+class Corpus {
+  public:
+    explicit Corpus(std::filesystem::path root) : root_(std::move(root)) {}
+
+    // Writes the bytes as the seed `name` of the target.
+    void add(const std::string& target, const std::string& name, std::string_view bytes) const;
+    // The file's bytes as a seed of the target, under the file's name.
+    void addFile(const std::string& target, const std::filesystem::path& file) const;
+
+  private:
+    std::filesystem::path root_;
+};
 
 // Stops the process with the message: the fuzzer reports it as a crash with this input.
 [[noreturn]] void fail(const char* what);

@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -30,27 +28,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-class Corpus {
-  public:
-    explicit Corpus(fs::path root) : root_(std::move(root)) {}
-
-    void add(const std::string& target, const std::string& name, const std::string& bytes) {
-        fs::create_directories(root_ / target);
-        qlfuzz::writeFile(root_ / target / name, bytes);
-    }
-    void addFile(const std::string& target, const fs::path& file) {
-        add(target, file.filename().string(), readAll(file));
-    }
-
-  private:
-    fs::path root_;
-};
 
 std::string bytesOf(const qltest::QldWriter& writer) {
     const std::vector<std::uint8_t> bytes = writer.bytes();
@@ -75,7 +52,7 @@ std::string deepText(const std::string& prefix, std::size_t depth, const std::st
 
 // The readers of outside texts of the search app, the plug-in's receipts, the example tool and
 // the label cards; each finding of their review is a seed of its own.
-void addTextReaderSeeds(Corpus& corpus, const qltest::TempDir& dir,
+void addTextReaderSeeds(const qlfuzz::Corpus& corpus, const qltest::TempDir& dir,
                         const qltest::RoutePackage& trip) {
     using nlohmann::json;
     // Geocoder replies: a full address, a hit without a name, features that are skipped, a
@@ -109,7 +86,7 @@ void addTextReaderSeeds(Corpus& corpus, const qltest::TempDir& dir,
     const auto written = [&](const std::string& package) {
         if (!qlui::writeReceipt(home, qlui::kRouteReceipt, home + package))
             throw std::runtime_error("Beleg nicht geschrieben");
-        std::string bytes = readAll(qlui::receiptPath(home, qlui::kRouteReceipt));
+        std::string bytes = qlfuzz::readFile(qlui::receiptPath(home, qlui::kRouteReceipt));
         for (std::size_t at = bytes.find(home); at != std::string::npos; at = bytes.find(home))
             bytes.replace(at, home.size(), "%H");
         return bytes;
@@ -174,7 +151,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        Corpus corpus(argv[1]);
+        const qlfuzz::Corpus corpus(argv[1]);
         qltest::TempDir dir("ql-fuzz-seeds");
         qltest::RouteOptions options;
         options.basemap.size = qltest::PackageSize::Small;
@@ -218,8 +195,8 @@ int main(int argc, char** argv) {
         corpus.addFile("terrain", dir / "small.qlt");
 
         // Routes: snapshot images and the packed text of the generated route.
-        const std::string routeImage = readAll(trip.routeFile);
-        const std::string stationsImage = readAll(trip.folder / "stations.qld");
+        const std::string routeImage = qlfuzz::readFile(trip.routeFile);
+        const std::string stationsImage = qlfuzz::readFile(trip.folder / "stations.qld");
         std::string snapshot;
         for (int k = 0; k < 4; ++k)
             snapshot += static_cast<char>((routeImage.size() >> (8 * k)) & 0xFF);
@@ -229,8 +206,8 @@ int main(int argc, char** argv) {
         corpus.add("packed_route", "trip", route.packed);
 
         // Manifests and attribute texts.
-        corpus.add("manifest", "town.json", readAll(town.file("quorlam3d.json")));
-        corpus.add("manifest", "trip.json", readAll(trip.folder / "quorlam3d.json"));
+        corpus.add("manifest", "town.json", qlfuzz::readFile(town.file("quorlam3d.json")));
+        corpus.add("manifest", "trip.json", qlfuzz::readFile(trip.folder / "quorlam3d.json"));
         corpus.add("manifest", "attributes", "ql3d1;bridge=1;layer=1;min=3.5;src=0;part=1");
 
         // Language preferences as the preference writer stores them.
@@ -238,7 +215,8 @@ int main(int argc, char** argv) {
         for (const char* code : {"de", "en", "fr"}) {
             if (!qlui::saveLanguage(1, code, home))
                 throw std::runtime_error("Sprache nicht gespeichert");
-            corpus.add("language_preference", code, readAll(qlui::preferencePath(1, home)));
+            corpus.add("language_preference", code,
+                       qlfuzz::readFile(qlui::preferencePath(1, home)));
         }
 
         // Station texts.

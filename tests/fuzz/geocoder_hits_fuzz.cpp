@@ -17,11 +17,6 @@ namespace {
 
 constexpr const char* kSearched = "Köln";
 
-bool endsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() &&
-           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -45,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!qlsearch::featurePoint(hit.feature, &lon, &lat)) qlfuzz::fail("hit without a point");
         char tail[96];
         std::snprintf(tail, sizeof tail, "%.4f, %.4f", lat, lon);
-        if (!endsWith(hit.detail, tail)) qlfuzz::fail("detail does not end in the coordinates");
+        if (!hit.detail.ends_with(tail)) qlfuzz::fail("detail does not end in the coordinates");
         // The feature is the reply's own, unchanged, and later than the one before.
         while (next < features.size() && features[next] != hit.feature) ++next;
         if (next == features.size()) qlfuzz::fail("hit not in the reply, or out of order");

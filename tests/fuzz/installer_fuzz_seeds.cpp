@@ -18,12 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void add(const fs::path& root, const std::string& target, const std::string& name,
-         const std::string& bytes) {
-    fs::create_directories(root / target);
-    qlfuzz::writeFile(root / target / name, bytes);
-}
-
 // The packed fixture's folders and first file, and the links of one finding.
 std::string linkPayload(const std::vector<std::pair<std::string, std::string>>& links) {
     const std::string bundle = "Quorlam3D/Quorlam3D.ofx.bundle/";
@@ -43,45 +37,44 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        const fs::path root = argv[1];
+        const qlfuzz::Corpus corpus(argv[1]);
         const fs::path work = qlfuzz::scratch();
         qltest::packFixture(work, work / "res", "seed");
 
-        add(root, "installer_records", "product.json", qltest::readText(work / "res" / "product.json"));
-        add(root, "installer_records", "payload-manifest.json",
-            qltest::readText(work / "res" / "payload-manifest.json"));
+        corpus.addFile("installer_records", work / "res" / "product.json");
+        corpus.addFile("installer_records", work / "res" / "payload-manifest.json");
         const std::string deep(100000, '[');
-        add(root, "installer_records", "deep-manifest.json",
+        corpus.add("installer_records", "deep-manifest.json",
             R"({"symlinks": {}, "files": )" + deep + std::string(deep.size(), ']') + "}");
 
-        add(root, "payload_unpack", "packed.zip", qltest::readText(work / "res" / "payload.zip"));
-        add(root, "payload_unpack", "dot-chain.zip",
+        corpus.add("payload_unpack", "packed.zip", qltest::readText(work / "res" / "payload.zip"));
+        corpus.add("payload_unpack", "dot-chain.zip",
             linkPayload({{"dot", "."}, {"esc", "dot/dot/dot/dot/dot/dot/../../../../../../out"}}));
-        add(root, "payload_unpack", "link-to-a-leaving-link.zip",
+        corpus.add("payload_unpack", "link-to-a-leaving-link.zip",
             linkPayload({{"a-via", "up"}, {"dot", "."}, {"up", "dot/dot/../../out"}}));
-        add(root, "payload_unpack", "loop.zip", linkPayload({{"l1", "l2"}, {"l2", "l1"}}));
+        corpus.add("payload_unpack", "loop.zip", linkPayload({{"l1", "l2"}, {"l2", "l1"}}));
         qltest::ZipWriter names;
         names.folder("Quorlam3D/");
         names.file("Quorlam3D/Quorlam3D.ofx.bundle/K\u00f6ln.txt", "Dom");
         names.file("Quorlam3D/Quorlam3D.ofx.bundle/\u6771\u4eac/\u99c5.txt", "eki");
-        add(root, "payload_unpack", "utf8-names.zip", names.bytes());
+        corpus.add("payload_unpack", "utf8-names.zip", names.bytes());
         // Latin-1 bytes in a name and in a link's text: no UTF-8, so no manifest can list them.
         qltest::ZipWriter latin1;
         latin1.folder("Quorlam3D/");
         latin1.file("Quorlam3D/Quorlam3D.ofx.bundle/K\xf6ln.txt", "Dom");
         latin1.link("Quorlam3D/Quorlam3D.ofx.bundle/zum-dom", "K\xf6ln.txt");
-        add(root, "payload_unpack", "latin1-names.zip", latin1.bytes());
+        corpus.add("payload_unpack", "latin1-names.zip", latin1.bytes());
         qltest::ZipWriter bomb;
         bomb.file("Quorlam3D/Quorlam3D.ofx.bundle/big", std::string(1 << 16, 'x'));
-        add(root, "payload_unpack", "bomb.zip", bomb.bytes());
+        corpus.add("payload_unpack", "bomb.zip", bomb.bytes());
 
         for (const char* value : {"/home/u/.local/share/OFX/Plugins", "/a b/OFX:/c", "/q\"uote",
                                   "/back\\slash", "/dollar$HOME/x${Y}$$", "/tick`id`",
                                   "/\u00c4rger/\u00e4"}) {
-            add(root, "environment_file", std::to_string(std::hash<std::string>{}(value)), value);
+            corpus.add("environment_file", std::to_string(std::hash<std::string>{}(value)), value);
         }
         // The file as written: its quoting is what the fuzzer should learn to vary.
-        add(root, "environment_file", "written",
+        corpus.add("environment_file", "written",
             qlinstall::environmentFileText("/opt/OFX:/home/u/.local/share/OFX/Plugins"));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "installer_fuzz_seeds: %s\n", e.what());

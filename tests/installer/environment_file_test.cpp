@@ -1,5 +1,4 @@
 #include "installer/generator_output.hpp"
-#include "installer/payload_fixture.hpp"
 #include "qlinstall/environment_file.hpp"
 #include "qlinstall/install_error.hpp"
 #include "qltest/temp_dir.hpp"
@@ -12,26 +11,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using qltest::generatedValue;
-const char* const kGenerator = qltest::kEnvironmentGenerator;
-
 class GeneratorRoundTrip : public testing::TestWithParam<const char*> {};
 
 // systemd's own generator reads the file back to the exact value.
 TEST_P(GeneratorRoundTrip, ReadsTheValueBack) {
-    ASSERT_TRUE(fs::exists(kGenerator));
+    ASSERT_TRUE(fs::exists(qltest::kEnvironmentGenerator));
     qltest::TempDir home;
     const std::string value = GetParam();
-    qltest::writeText(home / ".config" / "environment.d" / "de.quorlam.quorlam3d.ofxpath.conf",
-                      qlinstall::environmentFileText(value));
-    proc::Command command;
-    command.program = kGenerator;
-    command.environment = std::vector<std::string>{"HOME=" + home.path().string()};
     proc::Captured captured;
     std::string error;
-    ASSERT_TRUE(proc::run(command, &captured, &error)) << error;
+    ASSERT_TRUE(qltest::runGenerator(home.path(), qlinstall::environmentFileText(value), &captured,
+                                     &error))
+        << error;
     EXPECT_TRUE(captured.status.success());
-    EXPECT_EQ(generatedValue(captured.standardOutput), value) << captured.standardOutput;
+    EXPECT_EQ(qltest::generatedValue(captured.standardOutput), value) << captured.standardOutput;
 }
 
 INSTANTIATE_TEST_SUITE_P(EnvironmentFile, GeneratorRoundTrip,

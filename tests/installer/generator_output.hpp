@@ -1,8 +1,13 @@
 #pragma once
 
+#include "proc/run.hpp"
+
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace qltest {
 
@@ -27,6 +32,26 @@ inline std::optional<std::string> generatedValue(const std::string& output) {
         return value;
     }
     return std::nullopt;
+}
+
+// Writes `text` as the environment.d file of the home folder `home` and runs systemd's
+// generator over that home. False with the reason when the file or the run failed.
+inline bool runGenerator(const std::filesystem::path& home, const std::string& text,
+                         proc::Captured* captured, std::string* error) {
+    const std::filesystem::path folder = home / ".config" / "environment.d";
+    std::filesystem::create_directories(folder);
+    {
+        std::ofstream out(folder / "de.quorlam.quorlam3d.ofxpath.conf",
+                          std::ios::binary | std::ios::trunc);
+        if (!(out << text).flush()) {
+            *error = "cannot write the environment file";
+            return false;
+        }
+    }
+    proc::Command command;
+    command.program = kEnvironmentGenerator;
+    command.environment = std::vector<std::string>{"HOME=" + home.string()};
+    return proc::run(command, captured, error);
 }
 
 }  // namespace qltest

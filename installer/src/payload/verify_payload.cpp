@@ -64,7 +64,6 @@ struct Walk {
     std::string rootPath;
     std::set<std::string> files;
     std::set<std::string> links;
-    std::vector<fs::path> skipped;
 
     void folder(const fs::path& dir) {
         std::vector<std::string> names;
@@ -73,20 +72,15 @@ struct Walk {
         }
         std::sort(names.begin(), names.end());
         const std::string parent = canonicalPath(dir);
-        for (const std::string& name : names) item(dir / name, parent + "/" + name, name);
+        for (const std::string& name : names) item(dir / name, parent + "/" + name);
     }
 
-    void item(const fs::path& url, const std::string& itemPath, const std::string& name) {
+    void item(const fs::path& url, const std::string& itemPath) {
         const std::string prefix = rootPath + "/";
         if (itemPath.rfind(prefix, 0) != 0) throw fail("Ungültiger Paketpfad.");
         const std::string rel = itemPath.substr(prefix.size());
         struct stat st;
         if (::lstat(url.c_str(), &st) != 0) throwSystemError("stat", url.string());
-        // Only plain files are left out; a link or folder with such a name is examined.
-        if (S_ISREG(st.st_mode) && skippedName(name)) {
-            skipped.push_back(url);
-            return;
-        }
         if (!safeRelative(rel)) throw fail("Ungültiger Paketpfad.");
         if (S_ISLNK(st.st_mode)) {
             link(url, rel);
@@ -157,13 +151,11 @@ fs::path verifyPayload(const Product& product, const fs::path& temp) {
     if (!payloadPresent(unpacked, product.payloadRoot)) throw fail("Paketinhalt fehlt.");
     const fs::path root = unpacked / product.payloadRoot;
 
-    Walk walk{manifest, canonicalPath(root), {}, {}, {}};
+    // Finder's side files were never written; links and folders of such names are examined.
+    Walk walk{manifest, canonicalPath(root), {}, {}};
     walk.folder(root);
     if (walk.files != keys(manifest.files) || walk.links != keys(manifest.symlinks)) {
         throw fail("Das Paket ist unvollständig.");
-    }
-    for (const fs::path& item : walk.skipped) {
-        if (::unlink(item.c_str()) != 0) throwSystemError("unlink", item.string());
     }
     return root;
 }

@@ -2,9 +2,11 @@
 
 #include "qlinstall/install_error.hpp"
 
+#include "ql/json_depth.hpp"
+#include "system/file_io.hpp"
+
 #include <nlohmann/json.hpp>
 
-#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -12,34 +14,17 @@ namespace qlinstall {
 
 namespace {
 
-// The same bound as the search app puts on network JSON. Deeper files are refused while they
-// are read, before a tree is built whose copy or teardown would recurse once per level.
-constexpr int kNestingLimit = 64;
-
+// Nested no deeper than any JSON from outside: deeper files are refused before a tree is built
+// whose copy or teardown would recurse once per level.
 nlohmann::json readJson(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throwSystemError("open", file.string());
-    const std::string name = file.filename().string();
-    using Event = nlohmann::json::parse_event_t;
-    // `depth` counts the containers around the one that starts.
-    return nlohmann::json::parse(in, [&](int depth, Event event, nlohmann::json&) {
-        if ((event == Event::object_start || event == Event::array_start) &&
-            depth >= kNestingLimit) {
-            throw std::runtime_error(name + ": Die Daten sind tiefer als " +
-                                     std::to_string(kNestingLimit) + " Ebenen verschachtelt.");
-        }
-        return true;
-    });
-}
-
-// The member as an object, read in place: a copy would recurse once per nesting level.
-const nlohmann::json::object_t& object(const nlohmann::json& j, const char* key) {
-    const nlohmann::json& value = j.at(key);
-    if (!value.is_object()) {
-        throw nlohmann::json::type_error::create(
-            302, std::string("type must be object, but is ") + value.type_name(), &value);
+    std::string text;
+    readPieces(openForReading(file), file,
+               [&text](const char* data, size_t size) { text.append(data, size); });
+    if (!ql::jsonDepthWithin(text)) {
+        throw std::runtime_error(file.filename().string() + ": Die Daten sind tiefer als " +
+                                 std::to_string(ql::kJsonDepthLimit) + " Ebenen verschachtelt.");
     }
-    return value.get_ref<const nlohmann::json::object_t&>();
+    return nlohmann::json::parse(text);
 }
 
 std::string text(const nlohmann::json& object, const char* key) {
@@ -63,7 +48,7 @@ Product decodeProduct(const std::filesystem::path& file) {
 PayloadManifest decodeManifest(const std::filesystem::path& file) {
     const nlohmann::json j = readJson(file);
     PayloadManifest m;
-    for (const auto& [path, entry] : object(j, "files")) {
+    for (const auto& [path, entry] : j.at("files").get<nlohmann::json::object_t>()) {
         FileEntry f;
         f.sha256 = text(entry, "sha256");
         // The JSON library would turn -1, 1.5 or 1e30 into some size without a word.
@@ -75,7 +60,7 @@ PayloadManifest decodeManifest(const std::filesystem::path& file) {
         f.size = size.get<uint64_t>();
         m.files.emplace(path, std::move(f));
     }
-    for (const auto& [path, target] : object(j, "symlinks")) {
+    for (const auto& [path, target] : j.at("symlinks").get<nlohmann::json::object_t>()) {
         m.symlinks.emplace(path, target.get<std::string>());
     }
     return m;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ofx/image_effect_suite.h"
+#include "plugin/resources_dir.hpp"
 #include "plugin/ui_text.hpp"
 #include "ql3d/params/table.hpp"
 #include "qlui/translate.hpp"
@@ -49,11 +50,17 @@ TEST_F(LinkedInstance, HoldsOneHandlePerTableRowAndTheOutputClip) {
         EXPECT_NE(handle.param, nullptr) << spec.name;
     }
     // The new node loads its package at once: here the example, which the test program's
-    // resources folder does not hold.
-    EXPECT_EQ(plugin->packageStatus.rfind(qlui::translate("Paket nicht ladbar: ", "en"), 0), 0u)
-        << plugin->packageStatus;
-    EXPECT_EQ(plugin->packageStatus.rfind(uiText("Paket nicht ladbar: "), 0), 0u);
-    EXPECT_NE(plugin->packageStatus.find("maps3d/hamburg"), std::string::npos);
+    // resources folder does not hold. Started from its own folder ("./plugin_tests"), the
+    // program has no resources folder at all.
+    const std::string resources = resourcesDir();
+    if (resources.empty()) {
+        EXPECT_EQ(plugin->packageStatus, uiText("Beispielkarte im Bundle nicht gefunden."));
+    } else {
+        EXPECT_EQ(plugin->packageStatus.rfind(qlui::translate("Paket nicht ladbar: ", "en"), 0), 0u)
+            << plugin->packageStatus;
+        EXPECT_EQ(plugin->packageStatus.rfind(uiText("Paket nicht ladbar: "), 0), 0u);
+        EXPECT_NE(plugin->packageStatus.find(resources + "/maps3d/hamburg"), std::string::npos);
+    }
     EXPECT_NE(qltest::logText().find("Instanz angelegt"), std::string::npos);
 }
 
@@ -79,7 +86,9 @@ struct SetCase {
     std::vector<double> expected;
 };
 
-void PrintTo(const SetCase& c, std::ostream* os) { *os << c.name << " = " << c.value; }
+void PrintTo(const SetCase& c, std::ostream* os) {
+    *os << c.name << " = " << c.value;
+}
 
 class SetNumber : public LinkedInstance, public ::testing::WithParamInterface<SetCase> {};
 
@@ -158,7 +167,9 @@ struct StatusCase {
     const char* expected;
 };
 
-void PrintTo(const StatusCase& c, std::ostream* os) { *os << "\"" << c.import << "|" << c.package << "|" << c.route << "\""; }
+void PrintTo(const StatusCase& c, std::ostream* os) {
+    *os << "\"" << c.import << "|" << c.package << "|" << c.route << "\"";
+}
 
 class Status : public LinkedInstance, public ::testing::WithParamInterface<StatusCase> {};
 
@@ -199,7 +210,9 @@ struct EasingCase {
     double expected;
 };
 
-void PrintTo(const EasingCase& c, std::ostream* os) { *os << "easing " << c.easing << " at " << c.time; }
+void PrintTo(const EasingCase& c, std::ostream* os) {
+    *os << "easing " << c.easing << " at " << c.time;
+}
 
 class CameraEasing : public LinkedInstance, public ::testing::WithParamInterface<EasingCase> {};
 
@@ -217,8 +230,7 @@ TEST_P(CameraEasing, ReplacesTheHostCurveBetweenKeyFrames) {
 INSTANTIATE_TEST_SUITE_P(Cases, CameraEasing,
                          ::testing::Values(EasingCase{0, 12.5, 1.5},  // linear: the host's
                                            EasingCase{7, 12.5, 1.25}, EasingCase{7, 15.0, 2.0},
-                                           EasingCase{7, 20.0, 3.0},
-                                           EasingCase{7, 25.0, 3.0}));
+                                           EasingCase{7, 20.0, 3.0}, EasingCase{7, 25.0, 3.0}));
 
 TEST_F(LinkedInstance, OneKeyFrameKeepsTheHostValue) {
     create();
@@ -282,10 +294,11 @@ struct LayoutCase {
     bool negativeRowBytes;
 };
 
-void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.depth << " " << c.components << (c.negativeRowBytes ? " bottom up" : ""); }
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.depth << " " << c.components << (c.negativeRowBytes ? " bottom up" : "");
+}
 
-class TransparentFrame : public BundleInstance,
-                         public ::testing::WithParamInterface<LayoutCase> {};
+class TransparentFrame : public BundleInstance, public ::testing::WithParamInterface<LayoutCase> {};
 
 TEST_P(TransparentFrame, ClearsTheWindowAndNothingElse) {
     const LayoutCase& c = GetParam();

@@ -1,14 +1,24 @@
 // Instances of one process on the same unchanged package share its scene, as a host's clones
-// of one node do; a changed file builds anew, and a scene lives only while an instance holds it.
+// of one node do; a changed file builds anew, "Paket neu laden" always does, and a scene lives
+// only while an instance holds it.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <string>
+#include <thread>
 
+#include "ofx/image_effect_suite.h"
+#include "ql3d/package3d.hpp"
 #include "qltest/synthetic_package.hpp"
 #include "qltest/temp_dir.hpp"
 #include "support/plugin_hosts.hpp"
@@ -36,6 +46,12 @@ class SceneSharing : public ::testing::Test {
         plugin.reloadPackage();
     }
     std::string origin() const { return package.file("origin.qld").string(); }
+    // An instance made after the others.
+    EffectObject& third() {
+        EffectObject* effect = host.createInstance();
+        if (effect == nullptr) throw std::runtime_error("no third instance");
+        return *effect;
+    }
 
     // A package of each test's own: the tests change its files.
     qltest::TempDir root{"ql-plugin-sharing"};
@@ -73,7 +89,9 @@ struct ChangeCase {
     std::function<void(const fs::path& file)> change;
 };
 
-void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ChangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SceneChange : public SceneSharing, public ::testing::WithParamInterface<ChangeCase> {};
 
@@ -97,19 +115,18 @@ TEST_P(SceneChange, AChangedPackageFileBuildsANewScene) {
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, SceneChange,
-    ::testing::Values(
-        ChangeCase{"modification time",
-                   [](const fs::path& file) {
-                       fs::last_write_time(file,
-                                           fs::last_write_time(file) + std::chrono::seconds(10));
-                   }},
-        // Same bytes, size and time: only the inode tells the new file from the old.
-        ChangeCase{"replaced by a copy", [](const fs::path& file) {
-                       const fs::path copy = file.string() + ".new";
-                       fs::copy_file(file, copy);
-                       fs::last_write_time(copy, fs::last_write_time(file));
-                       fs::rename(copy, file);
-                   }}));
+    ::testing::Values(ChangeCase{"modification time",
+                                 [](const fs::path& file) {
+                                     fs::last_write_time(file, fs::last_write_time(file) +
+                                                                   std::chrono::seconds(10));
+                                 }},
+                      // Same bytes, size and time: only the inode tells the new file from the old.
+                      ChangeCase{"replaced by a copy", [](const fs::path& file) {
+                                     const fs::path copy = file.string() + ".new";
+                                     fs::copy_file(file, copy);
+                                     fs::last_write_time(copy, fs::last_write_time(file));
+                                     fs::rename(copy, file);
+                                 }}));
 
 TEST_F(SceneSharing, ASceneIsFreedWhenItsLastInstanceGoes) {
     show(*first, *firstPlugin, origin());
@@ -126,6 +143,119 @@ TEST_F(SceneSharing, ASceneIsFreedWhenItsLastInstanceGoes) {
     Quorlam3DPlugin* thirdPlugin = qltest::instanceOf(*third);
     show(*third, *thirdPlugin, origin());
     EXPECT_NE(thirdPlugin->scene.load(), nullptr);
+}
+
+// The folder the scene's 2D layers came from.
+fs::path layersOf(const Quorlam3DPlugin& plugin) {
+    const auto scene = plugin.scene.load();
+    return scene ? fs::path(scene->package->origin.path).parent_path() : fs::path();
+}
+
+// A route package keeps its 2D layers in "basemap"; here a link to a place package elsewhere.
+TEST_F(SceneSharing, ARePointedLayersLinkShowsTheNewTownAfterReloadAndInNewInstances) {
+    qltest::PackageOptions other;
+    other.seed = 2;
+    other.centreLon = 13.6;
+    const qltest::PlacePackage otherTown = qltest::generatePlacePackage(root / "other", other);
+    ASSERT_NE(otherTown.name, package.name);
+    const qltest::RoutePackage trip = qltest::generateRoutePackage(root / "trip");
+    const fs::path link = trip.folder / "basemap";
+    fs::remove_all(link);
+    fs::create_directory_symlink(package.folder, link);
+
+    show(*first, *firstPlugin, trip.folder.string());
+    ASSERT_EQ(layersOf(*firstPlugin), fs::canonical(package.folder)) << firstPlugin->status();
+    const auto before = firstPlugin->scene.load();
+
+    fs::remove(link);
+    fs::create_directory_symlink(otherTown.folder, link);
+    // A new instance sees the other town at once; the first one keeps its scene until the
+    // user asks for the package again.
+    show(*second, *secondPlugin, trip.folder.string());
+    EXPECT_EQ(layersOf(*secondPlugin), fs::canonical(otherTown.folder)) << secondPlugin->status();
+    EXPECT_EQ(firstPlugin->scene.load().get(), before.get());
+
+    ASSERT_EQ(host.announceChange(*first, "reloadPackage", kOfxChangeUserEdited), kOfxStatOK);
+    EXPECT_EQ(layersOf(*firstPlugin), fs::canonical(otherTown.folder)) << firstPlugin->status();
+    EXPECT_NE(firstPlugin->packageStatus.find(otherTown.name), std::string::npos)
+        << firstPlugin->packageStatus;
+    // Asked for the package again, it loads and builds anew rather than take the unchanged
+    // scene the second instance holds, and the instances after it share what it built.
+    const auto reloaded = firstPlugin->scene.load();
+    EXPECT_NE(reloaded.get(), secondPlugin->scene.load().get());
+    EffectObject& effect = third();
+    Quorlam3DPlugin& thirdPlugin = *qltest::instanceOf(effect);
+    show(effect, thirdPlugin, trip.folder.string());
+    EXPECT_EQ(thirdPlugin.scene.load().get(), reloaded.get());
+}
+
+// Replaces a file by a copy of itself (a new file to the loader, the same bytes) the first time
+// a reader closes it, on a thread of its own.
+class ReplaceOnClose {
+  public:
+    explicit ReplaceOnClose(const fs::path& file) : file_(file) {
+        fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (fd_ < 0 || inotify_add_watch(fd_, file.c_str(), IN_CLOSE_NOWRITE) < 0)
+            throw std::runtime_error("inotify: " + file.string());
+        watcher_ = std::thread([this] { watch(); });
+    }
+    ~ReplaceOnClose() {
+        stop();
+        ::close(fd_);
+    }
+    ReplaceOnClose(const ReplaceOnClose&) = delete;
+    ReplaceOnClose& operator=(const ReplaceOnClose&) = delete;
+
+    // Waits for the watcher; whether it replaced the file.
+    bool stop() {
+        stopping_ = true;
+        if (watcher_.joinable()) watcher_.join();
+        return replaced_;
+    }
+
+  private:
+    void watch() {
+        while (!stopping_) {
+            pollfd ready{fd_, POLLIN, 0};
+            if (::poll(&ready, 1, 20) <= 0) continue;
+            alignas(inotify_event) char events[4096];
+            if (::read(fd_, events, sizeof events) <= 0) continue;
+            const fs::path copy = file_.string() + ".copy";
+            fs::copy_file(file_, copy);
+            fs::last_write_time(copy, fs::last_write_time(file_));
+            fs::rename(copy, file_);
+            replaced_ = true;
+            return;
+        }
+    }
+
+    fs::path file_;
+    int fd_ = -1;
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> replaced_{false};
+    std::thread watcher_;
+};
+
+TEST_F(SceneSharing, ALayerFileReplacedWhileLoadingIsNotServedAgain) {
+    // The layers folder of a route package lies apart from the package folder.
+    const qltest::RoutePackage trip = qltest::generateRoutePackage(root / "trip");
+    std::shared_ptr<const ql3d::Scene3D> during;
+    {
+        ReplaceOnClose replace(trip.basemap.file("roads.qld"));
+        show(*first, *firstPlugin, trip.folder.string());
+        during = firstPlugin->scene.load();
+        ASSERT_TRUE(replace.stop());
+    }
+    ASSERT_NE(during, nullptr) << firstPlugin->status();
+    show(*second, *secondPlugin, trip.folder.string());
+    const auto after = secondPlugin->scene.load();
+    ASSERT_NE(after, nullptr) << secondPlugin->status();
+    EXPECT_NE(after.get(), during.get());
+    // The package is still now: its new scene is shared again.
+    EffectObject& effect = third();
+    Quorlam3DPlugin& thirdPlugin = *qltest::instanceOf(effect);
+    show(effect, thirdPlugin, trip.folder.string());
+    EXPECT_EQ(thirdPlugin.scene.load().get(), after.get());
 }
 
 }  // namespace

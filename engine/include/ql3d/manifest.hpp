@@ -8,6 +8,9 @@
 // the importer writes them in one known shape.
 namespace ql3d {
 
+// The largest manifest a place package may have; a larger one counts as missing.
+inline constexpr std::uintmax_t kPackageManifestLimit = 1048576;
+
 // The text of "quorlam3d.json" in the folder, or empty when it is missing, unreadable or larger
 // than `limit` bytes.
 std::string readManifest(const std::string& folder, std::uintmax_t limit);

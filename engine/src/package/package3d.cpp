@@ -8,7 +8,9 @@
 #include <numbers>
 #include <system_error>
 
+#include "ql/bounded_text.hpp"
 #include "ql/regional_file_check.hpp"
+#include "ql3d/layers_folder.hpp"
 #include "ql3d/manifest.hpp"
 
 namespace ql3d {
@@ -16,7 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uintmax_t kManifestLimit = 1048576;
 constexpr double kMaxExtentMetres = 250000.0;
 
 // WGS84: equatorial radius, first eccentricity squared, and a(1 - e^2) for the meridian.
@@ -63,12 +64,10 @@ bool Package3D::load(const std::string& path, std::string* err) {
     if (dir.empty() || !fs::is_directory(dir)) return fail("Paketordner fehlt: " + path);
     folder = dir.string();
 
-    const std::string manifest = readManifest(dir.string(), kManifestLimit);
+    const std::string manifest = readManifest(dir.string(), kPackageManifestLimit);
     double version = 0.0;
-    std::string base2d = ".";
     if (!manifest.empty()) {
         manifestNumber(manifest, "version", &version);
-        manifestString(manifest, "base2d", &base2d);
         // The number rules allow up to 1e12: saturate so the conversion stays defined.
         manifestVersion = static_cast<std::int32_t>(
             std::clamp(std::trunc(version), double(std::numeric_limits<std::int32_t>::min()),
@@ -78,27 +77,10 @@ bool Package3D::load(const std::string& path, std::string* err) {
     }
     const bool allow3d = manifest.empty() || manifestVersion == 1;
 
-    // base2d comes from a downloaded package: only a relative folder inside it is accepted.
-    fs::path folder2d = dir;
-    if (!fs::exists(fs::symlink_status(dir / "origin.qld")) && !base2d.empty()) {
-        const fs::path rel(base2d);
-        bool inside = rel.is_relative() && !rel.has_root_name();
-        for (const fs::path& part : rel) inside = inside && part != "..";
-        if (!inside) {
-            return fail("2D-Ebenen nicht ladbar: base2d verweist ausserhalb des Pakets: " + base2d);
-        }
-        folder2d = dir / rel;
-    }
-    folder2d = fs::weakly_canonical(folder2d);
-
-    // A trailing separator leaves an empty last component; the folder's own name counts.
-    fs::path last = folder2d;
-    while (!last.empty() && last.filename().empty()) last = last.parent_path();
-    const bool tiles = last.filename() == "basemap" &&
-                       fs::exists(fs::symlink_status(last.parent_path() / "route.qld"));
-
+    LayersFolder folder2d;
     std::string error;
-    if (!ql::RegionalMap::load(folder2d.string(), &error, tiles)) {
+    if (!layersFolderOf(dir, manifest, &folder2d, &error)) return fail(error);
+    if (!ql::RegionalMap::load(folder2d.folder.string(), &error, folder2d.tileMap)) {
         return fail("2D-Ebenen nicht ladbar: " + error);
     }
 
@@ -150,15 +132,14 @@ bool Package3D::load(const std::string& path, std::string* err) {
 
     const bool buildings3dUsed = !buildings3d.records.empty();
     const bool roads3dUsed = !roads3d.records.empty();
-    char buf[512];
-    std::snprintf(buf, sizeof buf, "%s%s · Gelände %s · Gebäude %s (%zu) · Straßen %s (%zu)%s",
-                  productMatch ? "Quorlam 3D · " : "", name.c_str(), terrainLabel.c_str(),
-                  buildings3dUsed ? "3D" : "2D",
-                  buildings3dUsed ? buildings3d.records.size() : layers[3].records.size(),
-                  roads3dUsed ? "3D" : "2D",
-                  roads3dUsed ? roads3d.records.size() : layers[0].records.size(),
-                  allow3d ? "" : " · Manifest neuer als dieses Plugin: nur 2D-Ebenen");
-    summary = buf;
+    // A fixed line of 512 bytes, cut before a character of a long name that would not fit.
+    summary = ql::formatBounded(
+        512, "%s%s · Gelände %s · Gebäude %s (%zu) · Straßen %s (%zu)%s",
+        productMatch ? "Quorlam 3D · " : "", name.c_str(), terrainLabel.c_str(),
+        buildings3dUsed ? "3D" : "2D",
+        buildings3dUsed ? buildings3d.records.size() : layers[3].records.size(),
+        roads3dUsed ? "3D" : "2D", roads3dUsed ? roads3d.records.size() : layers[0].records.size(),
+        allow3d ? "" : " · Manifest neuer als dieses Plugin: nur 2D-Ebenen");
     return true;
 }
 

@@ -51,8 +51,10 @@ class Quorlam3DPlugin : public OFX::ImageEffect {
     void getClipPreferences(OFX::ClipPreferencesSetter& preferences) override;
     void changedParam(const OFX::InstanceChangedArgs& args, const std::string& name) override;
 
-    // Loads the chosen package, builds its scene and then the route; statuses follow.
-    void reloadPackage();
+    // Loads the chosen package, builds its scene and then the route; statuses follow. An
+    // unchanged package's scene that another instance holds is taken as it is, unless fromDisk
+    // asks for a load and build anew (the user's "Paket neu laden").
+    void reloadPackage(bool fromDisk = false);
     // Builds the route over the current scene from the stations or the imported route file.
     void rebuildRoute();
     // Hides the controls that do not apply at this time.

@@ -57,7 +57,7 @@ void Quorlam3DPlugin::changedParam(const OFX::InstanceChangedArgs& args,
             loadLatestImport();
         } else if (!selfEdit) {
             if (name == "mapSource" || name == "mapFile" || name == "reloadPackage")
-                reloadPackage();
+                reloadPackage(name == "reloadPackage");
             else if (name == "routeStations" || name == "routeFile" || name == "routeKind" ||
                      name == "flightHeight")
                 rebuildRoute();

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "plugin/bounded_text.hpp"
+#include "ql/bounded_text.hpp"
 #include "plugin/quorlam3d_plugin.hpp"
 #include "plugin/resources_dir.hpp"
 #include "plugin/ui_text.hpp"
@@ -34,7 +34,7 @@ bool hasStations(const std::string& stations) {
 
 }  // namespace
 
-void Quorlam3DPlugin::reloadPackage() {
+void Quorlam3DPlugin::reloadPackage(bool fromDisk) {
     const auto start = std::chrono::steady_clock::now();
     ParamSource atStart(this, 0.0);
     const int mapSource = roundToInt(atStart.number("mapSource"));
@@ -52,7 +52,8 @@ void Quorlam3DPlugin::reloadPackage() {
         statusText = mapSource == 0 ? uiText("Beispielkarte im Bundle nicht gefunden.")
                                     : uiText("Eigenes Paket: origin.qld wählen.");
     } else {
-        const SceneLoad load = sharedScene(path);
+        const SceneLoad load =
+            sharedScene(path, fromDisk ? SceneReuse::fromDisk : SceneReuse::shared);
         built = load.scene;
         if (!load.packageLoaded) {
             statusText = failureText("Paket nicht ladbar: ", load.message);
@@ -66,7 +67,7 @@ void Quorlam3DPlugin::reloadPackage() {
             const bool buildings3d = !p.buildings3d.records.empty();
             const bool roads3d = !p.roads3d.records.empty();
             // Status buffers of fixed size, cut at a character boundary.
-            const std::string first = formatBounded(
+            const std::string first = ql::formatBounded(
                 2048,
                 uiText("%s · Gelände %zux%zu, %.1f..%.1f m · Gebäude %s (%zu) · Straßen %s (%zu)")
                     .c_str(),
@@ -76,28 +77,28 @@ void Quorlam3DPlugin::reloadPackage() {
                 buildings3d ? p.buildings3d.records.size() : p.layers[3].records.size(),
                 roads3d ? "3D" : "2D",
                 roads3d ? p.roads3d.records.size() : p.layers[0].records.size());
-            statusText = formatBounded(4096,
-                                       uiText("%s\nGebäudehöhen: %d gemessen, %d aus Geschossen, "
-                                              "%d Typvorgabe, %d Annahme. %zu Dreiecke.")
-                                           .c_str(),
-                                       first.c_str(), static_cast<int>(built->heightSources[0]),
-                                       static_cast<int>(built->heightSources[1]),
-                                       static_cast<int>(built->heightSources[2]),
-                                       static_cast<int>(built->heightSources[3]),
-                                       static_cast<std::size_t>(built->triangleCount));
+            statusText =
+                ql::formatBounded(4096,
+                                  uiText("%s\nGebäudehöhen: %d gemessen, %d aus Geschossen, "
+                                         "%d Typvorgabe, %d Annahme. %zu Dreiecke.")
+                                      .c_str(),
+                                  first.c_str(), static_cast<int>(built->heightSources[0]),
+                                  static_cast<int>(built->heightSources[1]),
+                                  static_cast<int>(built->heightSources[2]),
+                                  static_cast<int>(built->heightSources[3]),
+                                  static_cast<std::size_t>(built->triangleCount));
             if (p.manifestVersion >= 2)
                 statusText += "\n" + uiText("Manifest neuer als dieses Plugin: nur 2D-Ebenen.");
-            ql::logWrite("INFO ",
-                         "Paket geladen: %s | %zu Dreiecke, %d Gebaeude, %d Strassen, %d Wege, %d "
-                         "Bruecken, %d Tunnel ausgelassen, %d Flaechen (%d fehlerhaft), Aufbau "
-                         "%.0f ms, gesamt %.0f ms",
-                         p.summary.c_str(), static_cast<std::size_t>(built->triangleCount),
-                         static_cast<int>(built->buildingCount),
-                         static_cast<int>(built->streetCount), static_cast<int>(built->pathCount),
-                         static_cast<int>(built->bridgeCount),
-                         static_cast<int>(built->tunnelsSkipped),
-                         static_cast<int>(built->polygonCount),
-                         static_cast<int>(built->failedPolygons), built->buildMs, msSince(start));
+            ql::logWrite(
+                "INFO ",
+                "Paket geladen: %s | %zu Dreiecke, %d Gebaeude, %d Strassen, %d Wege, %d "
+                "Bruecken, %d Tunnel ausgelassen, %d Flaechen (%d fehlerhaft), Aufbau "
+                "%.0f ms, gesamt %.0f ms",
+                p.summary.c_str(), static_cast<std::size_t>(built->triangleCount),
+                static_cast<int>(built->buildingCount), static_cast<int>(built->streetCount),
+                static_cast<int>(built->pathCount), static_cast<int>(built->bridgeCount),
+                static_cast<int>(built->tunnelsSkipped), static_cast<int>(built->polygonCount),
+                static_cast<int>(built->failedPolygons), built->buildMs, msSince(start));
         }
     }
     {
@@ -117,7 +118,9 @@ void Quorlam3DPlugin::rebuildRoute() {
     const int routeKind = roundToInt(atStart.number("routeKind"));
     const double flightHeight = atStart.number("flightHeight");
     static const char* const kKindNames[] = {"Straßenroute", "Zugroute", "Flugroute"};
-    const std::string kindName = uiText(kKindNames[routeKind < 0 ? 0 : routeKind > 2 ? 2 : routeKind]);
+    const std::string kindName = uiText(kKindNames[routeKind < 0   ? 0
+                                                   : routeKind > 2 ? 2
+                                                                   : routeKind]);
 
     std::shared_ptr<const ql3d::RouteData> built;
     std::string statusText;
@@ -141,15 +144,16 @@ void Quorlam3DPlugin::rebuildRoute() {
                 else
                     ql::logWrite("WARN ", "Route '%s': %s", stations.c_str(), message.c_str());
             } else if (fromFile) {
-                statusText = formatBounded(
+                statusText = ql::formatBounded(
                     200,
                     uiText("Route: %.1f km über %zu Stationen (%s aus dem Suchfenster%s).").c_str(),
                     built->length / 1000.0, built->stationNames.size(), kindName.c_str(),
                     routeKind == 2 ? uiText(", als Bogen in der Höhe").c_str() : "");
                 ql::logWrite("INFO ", "%s Datei %s", statusText.c_str(), routeFile.c_str());
             } else {
-                statusText = formatBounded(
-                    160, uiText("Route: %.0f m über %zu Stationen (Straßennetz des Pakets).").c_str(),
+                statusText = ql::formatBounded(
+                    160,
+                    uiText("Route: %.0f m über %zu Stationen (Straßennetz des Pakets).").c_str(),
                     built->length, built->stationNames.size());
                 ql::logWrite("INFO ", "%s", statusText.c_str());
             }

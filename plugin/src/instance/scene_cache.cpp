@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "exception_text.hpp"
+#include "ql3d/layers_folder.hpp"
+#include "ql3d/manifest.hpp"
 #include "ql3d/package3d.hpp"
 
 namespace {
@@ -30,21 +32,20 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
-using Fingerprint = std::vector<FileIdentity>;
+using Files = std::vector<FileIdentity>;
 
 std::optional<FileIdentity> identityOf(const fs::path& file, std::string name) {
     struct stat status {};
     if (::stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-    return FileIdentity{std::move(name), static_cast<std::uint64_t>(status.st_dev),
-                        static_cast<std::uint64_t>(status.st_ino),
-                        static_cast<std::int64_t>(status.st_size),
-                        static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 +
-                            status.st_mtim.tv_nsec};
+    return FileIdentity{
+        std::move(name), static_cast<std::uint64_t>(status.st_dev),
+        static_cast<std::uint64_t>(status.st_ino), static_cast<std::int64_t>(status.st_size),
+        static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
 }
 
 // Every regular file directly in the folder, by name; nothing when the folder cannot be read.
-std::optional<Fingerprint> filesIn(const fs::path& folder) {
-    Fingerprint files;
+std::optional<Files> filesIn(const fs::path& folder) {
+    Files files;
     std::error_code error;
     fs::directory_iterator it(folder, error);
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
@@ -57,22 +58,48 @@ std::optional<Fingerprint> filesIn(const fs::path& folder) {
     return files;
 }
 
-// What a scene was built from besides the package folder's own files: the folder of its 2D
-// layers (a manifest may name another one) and the route file beside it that makes that map
-// a tile map.
-std::optional<Fingerprint> layerFiles(const fs::path& folder2d) {
-    std::optional<Fingerprint> files = filesIn(folder2d);
-    if (files) {
-        const fs::path route = folder2d.parent_path() / "route.qld";
-        files->push_back(identityOf(route, "../route.qld").value_or(FileIdentity{"../route.qld"}));
+// Everything the loader reads of a package: the package folder's files, and the folder its 2D
+// layers come from (a manifest may name another one, also through a link) with its files and
+// the route file beside it that makes that map a tile map.
+struct Fingerprint {
+    Files packageFiles;
+    fs::path layersFolder;  // canonical
+    FileIdentity layersFolderItself;
+    Files layerFiles;
+
+    bool operator==(const Fingerprint&) const = default;
+};
+
+std::optional<Fingerprint> fingerprintOf(const fs::path& folder) {
+    Fingerprint print;
+    std::optional<Files> files = filesIn(folder);
+    if (!files) return std::nullopt;
+    print.packageFiles = std::move(*files);
+    try {
+        const std::string manifest =
+            ql3d::readManifest(folder.string(), ql3d::kPackageManifestLimit);
+        ql3d::LayersFolder layers;
+        if (!ql3d::layersFolderOf(folder, manifest, &layers, nullptr)) return std::nullopt;
+        print.layersFolder = std::move(layers.folder);
+    } catch (const std::exception&) {  // a link loop, a folder that vanished meanwhile
+        return std::nullopt;
     }
-    return files;
+    struct stat status {};
+    if (::stat(print.layersFolder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return std::nullopt;
+    print.layersFolderItself = FileIdentity{
+        {}, static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+    files = filesIn(print.layersFolder);
+    if (!files) return std::nullopt;
+    print.layerFiles = std::move(*files);
+    const fs::path route = print.layersFolder.parent_path() / "route.qld";
+    print.layerFiles.push_back(
+        identityOf(route, "../route.qld").value_or(FileIdentity{"../route.qld"}));
+    return print;
 }
 
 struct Entry {
-    Fingerprint files;   // of the package folder
-    fs::path folder2d;   // where the 2D layers came from
-    Fingerprint layers;  // of folder2d
+    Fingerprint files;
     std::weak_ptr<const ql3d::Scene3D> scene;
 };
 
@@ -122,41 +149,44 @@ std::optional<std::string> packageFolder(const std::string& path) {
 
 }  // namespace
 
-SceneLoad sharedScene(const std::string& path) {
+SceneLoad sharedScene(const std::string& path, SceneReuse reuse) {
     const std::optional<std::string> folder = packageFolder(path);
     if (!folder) return loadAndBuild(path);
     Cache& shared = cache();
     std::shared_ptr<std::mutex> building;
     {
         std::lock_guard lock(shared.mutex);
-        std::erase_if(shared.entries, [](const auto& entry) { return entry.second.scene.expired(); });
+        std::erase_if(shared.entries,
+                      [](const auto& entry) { return entry.second.scene.expired(); });
+        // Asked for the state on disk: the scene kept so far is served no more, whatever becomes
+        // of this load.
+        if (reuse == SceneReuse::fromDisk) shared.entries.erase(*folder);
         std::shared_ptr<std::mutex>& slot = shared.building[*folder];
         if (!slot) slot = std::make_shared<std::mutex>();
         building = slot;
     }
     std::lock_guard buildLock(*building);
 
-    const std::optional<Fingerprint> before = filesIn(*folder);
+    // Taken before the load, so that a file replaced while the loader reads cannot pass for
+    // one it has read.
+    const std::optional<Fingerprint> before = fingerprintOf(*folder);
     if (!before) return loadAndBuild(path);
-    std::optional<Entry> known;
-    {
+    if (reuse == SceneReuse::shared) {
         std::lock_guard lock(shared.mutex);
         auto found = shared.entries.find(*folder);
-        if (found != shared.entries.end()) known = found->second;
-    }
-    if (known && known->files == *before && layerFiles(known->folder2d) == known->layers) {
-        if (auto scene = known->scene.lock()) return {std::move(scene), true, {}};
+        if (found != shared.entries.end() && found->second.files == *before) {
+            if (auto scene = found->second.scene.lock()) return {std::move(scene), true, {}};
+        }
     }
 
     SceneLoad result = loadAndBuild(path);
     if (!result.scene) return result;
-    const fs::path folder2d = fs::path(result.scene->package->origin.path).parent_path();
-    const std::optional<Fingerprint> layers = layerFiles(folder2d);
     // A package that changed while it loaded is not kept: nobody could tell which state the
     // scene shows.
-    if (layers && filesIn(*folder) == before) {
+    const fs::path shown = fs::path(result.scene->package->origin.path).parent_path();
+    if (shown == before->layersFolder && fingerprintOf(*folder) == before) {
         std::lock_guard lock(shared.mutex);
-        shared.entries[*folder] = Entry{*before, folder2d, *layers, result.scene};
+        shared.entries[*folder] = Entry{*before, result.scene};
     }
     return result;
 }

@@ -12,10 +12,18 @@ struct SceneLoad {
     std::string message;                         // the loader's or builder's German message
 };
 
+// Whether an unchanged scene another instance holds may be taken.
+enum class SceneReuse {
+    shared,    // take it when nothing the loader reads has changed
+    fromDisk,  // load and build anew, and keep that scene for the instances that come after
+};
+
 // Loads the package at path (a folder, or a .qld file inside it) and builds its scene, shared
 // by every instance of the process that asks for the same package unchanged: a host that
 // renders through clones of one node makes each clone load the same package. A scene is kept
-// only while some instance holds it, and any change to the package's files (device, inode,
-// size or modification time of a file, a file added or removed) builds it anew. Failures are
-// not kept: each caller gets its own attempt and message.
-SceneLoad sharedScene(const std::string& path);
+// only while some instance holds it. Everything the loader reads counts: the package folder's
+// files, the 2D layers folder its manifest names (found through links, so a link pointed
+// elsewhere is a change) and that folder's files; a file counts by device, inode, size and
+// modification time. A package that changed while it loaded is not kept. Failures are not kept
+// either: each caller gets its own attempt and message.
+SceneLoad sharedScene(const std::string& path, SceneReuse reuse = SceneReuse::shared);

@@ -1,8 +1,10 @@
-#include "plugin/bounded_text.hpp"
+#include "ql/bounded_text.hpp"
 
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
+
+namespace ql {
 
 std::string cutAtCharacter(const std::string& text, std::size_t maxBytes) {
     if (text.size() <= maxBytes) return text;
@@ -31,3 +33,5 @@ std::string formatBounded(std::size_t capacity, const char* format, ...) {
     return cutAtCharacter(std::string(buffer.data(), static_cast<std::size_t>(needed)),
                           capacity - 1);
 }
+
+}  // namespace ql

@@ -2,6 +2,7 @@
 #include "qlinstall/environment_file.hpp"
 #include "qlinstall/install.hpp"
 #include "qlinstall/installer.hpp"
+#include "qlinstall/private_folder.hpp"
 #include "qlinstall/system.hpp"
 #include "qlinstall/transaction.hpp"
 #include "qltest/temp_dir.hpp"
@@ -148,34 +149,48 @@ TEST_F(ProgramTest, AKilledRunLeavesOldOrNewAndTheNextRunFinishes) {
 }
 
 // Each run locks its private folder while it lives. A killed run's folder (unlocked when the
-// kernel ended the process) goes with the next run; a live run's folder, locked here as a run
-// locks it, stays as it is.
+// kernel ended the process) goes with the next run, also one left under the hidden name by a
+// run killed before it locked the folder and moved it into place; a live run's folder, locked
+// here as a run locks it, stays as it is.
 TEST_F(ProgramTest, TheNextRunRemovesKilledRunsFoldersButNotLiveOnes) {
     qltest::packFixture(work.path(), work / "res", "new");
     const std::string resources = "QL_INSTALLER_RESOURCES=" + (work / "res").string();
-    const proc::Captured killed = run(QL_KILLABLE_INSTALLER, {"--verify-payload"},
-                                      {resources, "QL_INSTALLER_KILL_AT=verify.digest"});
-    ASSERT_TRUE(killed.status.signalled && killed.status.signal == SIGKILL);
-    std::vector<fs::path> left;
-    for (const auto& e : fs::directory_iterator(tempBase)) left.push_back(e.path());
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_TRUE(fs::exists(left[0] / "payload.zip"));
+    const std::string prefix = qlinstall::kPrivateFolderPrefix;
+    const struct {
+        const char* point;
+        std::string leftName;
+        bool holdsPayload;
+    } cases[] = {{"verify.digest", prefix, true}, {"private.opened", "." + prefix, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.point);
+        fs::remove_all(tempBase);
+        fs::create_directories(tempBase);
+        const proc::Captured killed =
+            run(QL_KILLABLE_INSTALLER, {"--verify-payload"},
+                {resources, std::string("QL_INSTALLER_KILL_AT=") + c.point});
+        ASSERT_TRUE(killed.status.signalled && killed.status.signal == SIGKILL);
+        std::vector<fs::path> left;
+        for (const auto& e : fs::directory_iterator(tempBase)) left.push_back(e.path());
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left[0].filename().string().rfind(c.leftName, 0), 0u) << left[0];
+        EXPECT_EQ(fs::exists(left[0] / "payload.zip"), c.holdsPayload);
 
-    const fs::path live = tempBase / "nimbrel-installer-00000000-0000-4000-8000-000000000000";
-    fs::create_directory(live);
-    qltest::writeText(live / "payload.zip", "in use");
-    const int lock = ::open(live.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(lock, 0);
-    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+        const fs::path live = tempBase / (prefix + "00000000-0000-4000-8000-000000000000");
+        fs::create_directory(live);
+        qltest::writeText(live / "payload.zip", "in use");
+        const int lock = ::open(live.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(lock, 0);
+        ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
 
-    const proc::Captured next = run(QL_KILLABLE_INSTALLER, {"--verify-payload"}, {resources});
-    ::close(lock);
-    EXPECT_TRUE(next.status.success()) << next.standardError;
-    EXPECT_FALSE(fs::exists(left[0]));
-    EXPECT_EQ(qltest::readText(live / "payload.zip"), "in use");
-    std::vector<fs::path> now;
-    for (const auto& e : fs::directory_iterator(tempBase)) now.push_back(e.path());
-    EXPECT_EQ(now, std::vector<fs::path>{live});
+        const proc::Captured next = run(QL_KILLABLE_INSTALLER, {"--verify-payload"}, {resources});
+        ::close(lock);
+        EXPECT_TRUE(next.status.success()) << next.standardError;
+        EXPECT_FALSE(fs::exists(left[0]));
+        EXPECT_EQ(qltest::readText(live / "payload.zip"), "in use");
+        std::vector<fs::path> now;
+        for (const auto& e : fs::directory_iterator(tempBase)) now.push_back(e.path());
+        EXPECT_EQ(now, std::vector<fs::path>{live});
+    }
 }
 
 }  // namespace

@@ -52,14 +52,14 @@ const Font* fontAt(const Font& font, const GlyphRun& run, std::uint16_t index) {
 
 // Shaped glyphs of a buffer appended to the run, the pen starting at `penX` pixels. HarfBuzz
 // hands right-to-left pieces back in visual order already; pen positions in integer font units
-// are summed exactly before scaling.
+// are summed exactly before scaling. The run grows by push_back alone: reserving the exact size
+// for each piece would copy the whole run again per piece.
 void appendGlyphs(hb_buffer_t* buffer, const Font& font, std::uint16_t fontIndex, double penX,
                   GlyphRun& run) {
     unsigned count = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
     const double scale = font.scale();
-    run.glyphs.reserve(run.glyphs.size() + count);
     long long unitsX = 0;
     long long unitsY = 0;
     for (unsigned i = 0; i < count; ++i) {
@@ -216,7 +216,8 @@ bool shapePieces(const Font& font, std::string_view utf8, const std::vector<Piec
         const Font& pieceFont = *fontAt(font, run, piece.font);
         Buffer buffer(hb_buffer_create());
         // The whole text goes in as context, so that clusters count bytes of the whole text and
-        // letters join across the piece's ends.
+        // letters join across the piece's ends. HarfBuzz reads only the piece and a few
+        // characters either side of it, so this costs no pass over the whole text.
         hb_buffer_add_utf8(buffer.get(), utf8.data(), static_cast<int>(utf8.size()), piece.offset,
                            static_cast<int>(piece.length));
         hb_buffer_set_direction(buffer.get(),

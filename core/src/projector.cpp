@@ -48,35 +48,29 @@ Projector::Projector(const View& v) : view(v) {
     cosCenterLat = std::cos(v.centerLat * kRad);
 }
 
-namespace {
-
-// The point's offset from the anchor in the flat, unrotated map plane; false for a point on
-// the globe's far side.
-bool planeOffset(const Projector& p, double lon, double lat, double& a, double& b) {
-    switch (kindOf(p.view)) {
+bool Projector::planeOffset(double lon, double lat, double& a, double& b) const {
+    switch (kindOf(view)) {
         case Kind::plate:
-            a = (lon - p.view.centerLon) * p.pixelsPerDegree;
-            b = -(lat - p.view.centerLat) * p.pixelsPerDegree;
+            a = (lon - view.centerLon) * pixelsPerDegree;
+            b = -(lat - view.centerLat) * pixelsPerDegree;
             return true;
         case Kind::mercator:
-            a = (lon - p.view.centerLon) * p.pixelsPerDegree;
-            b = -(webMercatorY(lat) - p.centerMercY) * p.pixelsPerDegree;
+            a = (lon - view.centerLon) * pixelsPerDegree;
+            b = -(webMercatorY(lat) - centerMercY) * pixelsPerDegree;
             return true;
         case Kind::globe:
             break;
     }
-    const double dLambda = (lon - p.view.centerLon) * kRad;
+    const double dLambda = (lon - view.centerLon) * kRad;
     const double phi = lat * kRad;
     const double cosPhi = std::cos(phi);
     const double sinPhi = std::sin(phi);
     const double cosDLambda = std::cos(dLambda);
-    const double r = p.globeRadius;
+    const double r = globeRadius;
     a = r * cosPhi * std::sin(dLambda);
-    b = -r * (p.cosCenterLat * sinPhi - p.sinCenterLat * cosPhi * cosDLambda);
-    return p.sinCenterLat * sinPhi + p.cosCenterLat * cosPhi * cosDLambda >= 0.0;
+    b = -r * (cosCenterLat * sinPhi - sinCenterLat * cosPhi * cosDLambda);
+    return sinCenterLat * sinPhi + cosCenterLat * cosPhi * cosDLambda >= 0.0;
 }
-
-}  // namespace
 
 void Projector::place(double px, double py, double& x, double& y) const {
     double X = px * cosRotation - py * sinRotation;
@@ -95,10 +89,60 @@ void Projector::place(double px, double py, double& x, double& y) const {
     y = Y + centerY;
 }
 
+namespace {
+
+// The rotated map-plane point (X, Y) that the tilt shows at the offset (u, v) from the anchor;
+// false where no ground point lands there.
+bool untilt(const Projector& p, double u, double v, double& X, double& Y) {
+    const double d = p.cameraDistance;
+    const double c1 = p.cosTiltX;
+    const double n1 = p.negSinTiltX;
+    const double c2 = p.cosTiltY;
+    const double n2 = p.negSinTiltY;
+    // Beyond the depth floor place divides by d + z2, so u (d + z2) = d x2 and
+    // v (d + z2) = d y1, both linear in X and Y.
+    const double a = -u * n2 - d * c2;
+    const double b = n1 * (u * c2 - d * n2);
+    const double c = -v * n2;
+    const double e = v * n1 * c2 - d * c1;
+    const double det = a * e - b * c;
+    double x = d * (b * v - e * u) / det;
+    double y = d * (c * u - a * v) / det;
+    if (d - x * n2 + y * n1 * c2 >= Projector::kDepthFloor * d) {
+        X = x;
+        Y = y;
+        return true;
+    }
+    // Nearer than the floor the scale is fixed: u = x2 / floor and v = y1 / floor. Beyond the
+    // horizon (and behind the camera) neither case holds.
+    y = v * Projector::kDepthFloor / c1;
+    x = (u * Projector::kDepthFloor - y * n1 * n2) / c2;
+    if (d - x * n2 + y * n1 * c2 < Projector::kDepthFloor * d) {
+        X = x;
+        Y = y;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool Projector::unplace(double x, double y, double& px, double& py) const {
+    double X = x - centerX;
+    double Y = y - centerY;
+    if (perspective && !untilt(*this, X, Y, X, Y)) return false;
+    const double a = X * cosRotation + Y * sinRotation;
+    const double b = -X * sinRotation + Y * cosRotation;
+    if (!std::isfinite(a) || !std::isfinite(b)) return false;
+    px = a;
+    py = b;
+    return true;
+}
+
 bool Projector::project(double lon, double lat, double& x, double& y) const {
     double a = 0.0;
     double b = 0.0;
-    const bool visible = planeOffset(*this, lon, lat, a, b);
+    const bool visible = planeOffset(lon, lat, a, b);
     place(a, b, x, y);
     return visible;
 }
@@ -107,7 +151,7 @@ bool Projector::projectClamped(double lon, double lat, double& x, double& y) con
     if (kindOf(view) != Kind::globe) return project(lon, lat, x, y);
     double a = 0.0;
     double b = 0.0;
-    const bool visible = planeOffset(*this, lon, lat, a, b);
+    const bool visible = planeOffset(lon, lat, a, b);
     if (visible) {
         place(a, b, x, y);
         return true;
@@ -162,7 +206,7 @@ bool Projector::projectElevated(double lon, double lat, double height, double* x
 
     double a = 0.0;
     double b = 0.0;
-    planeOffset(*this, lon, lat, a, b);
+    planeOffset(lon, lat, a, b);
     const double X = a * cosRotation - b * sinRotation;
     const double Y = a * sinRotation + b * cosRotation;
     double metres = kMetresPerDegree;

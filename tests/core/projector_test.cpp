@@ -259,6 +259,84 @@ TEST(Projector, PlaceIsTheLastStageOfProject) {
             const Pixel px = project(p, lon, lat);
             EXPECT_EQ(px.x, x);
             EXPECT_EQ(px.y, y);
+            double a = 0.0;
+            double b = 0.0;
+            EXPECT_TRUE(p.planeOffset(lon, lat, a, b));
+            EXPECT_EQ(a, (lon - 5.0) * p.pixelsPerDegree);
+            EXPECT_EQ(b, -(lat - 5.0) * p.pixelsPerDegree);
+        }
+    }
+}
+
+// Run backwards, place gives the map-plane offset back: untilted, tilted either way, turned
+// and moved, far out towards the horizon and on the near side where the depth floor holds the
+// scale.
+TEST(Projector, UnplaceUndoesPlace) {
+    struct Case {
+        const char* what;
+        double rotation, tiltX, tiltY, offsetX, offsetY;
+    };
+    const std::vector<Case> cases = {
+        {"untilted, turned and moved", 30.0, 0.0, 0.0, 0.2, -0.1},
+        {"tilted back", 0.0, 0.5, 0.0, 0.0, 0.0},
+        {"steep, turned and moved", 45.0, 1.0, 0.0, 0.3, 0.5},
+        {"tilted both ways", -30.0, 0.4, 0.7, -0.2, 0.3},
+        {"lower part receding", 150.0, -0.9, 0.0, 0.0, -0.45},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        View v = flatView(0, 5.0, 5.0);
+        v.rotation = c.rotation;
+        v.tiltX = c.tiltX;
+        v.tiltY = c.tiltY;
+        v.offsetX = c.offsetX;
+        v.offsetY = c.offsetY;
+        const Projector p(v);
+        for (double a : {-3000.0, -200.0, -7.5, 0.0, 40.0, 900.0}) {
+            for (double b : {-3000.0, -150.0, 0.0, 12.5, 300.0, 5000.0}) {
+                double x = 0.0;
+                double y = 0.0;
+                p.place(a, b, x, y);
+                double backA = kNaN;
+                double backB = kNaN;
+                ASSERT_TRUE(p.unplace(x, y, backA, backB)) << a << ", " << b;
+                const double tolerance = 1e-9 * (1.0 + std::fabs(a) + std::fabs(b));
+                EXPECT_NEAR(backA, a, tolerance) << a << ", " << b;
+                EXPECT_NEAR(backB, b, tolerance) << a << ", " << b;
+            }
+        }
+    }
+}
+
+// A tilted view shows ground only below its horizon, where the ground infinitely far away
+// recedes to; elsewhere unplace leaves its outputs alone.
+TEST(Projector, UnplaceFindsNoGroundAtOrBeyondTheHorizon) {
+    View v = flatView(0, 0.0, 0.0);
+    v.tiltX = 1.0;
+    const Projector p(v);
+    const double horizon = p.centerY - p.cameraDistance / std::tan(65.0 * kRad);
+    double a = 7.0;
+    double b = 8.0;
+    EXPECT_FALSE(p.unplace(p.centerX, horizon - 0.01, a, b));
+    EXPECT_FALSE(p.unplace(p.centerX + 50.0, horizon - 30.0, a, b));
+    EXPECT_FALSE(p.unplace(kNaN, p.centerY, a, b));
+    EXPECT_FALSE(Projector(flatView(0)).unplace(kInf, 0.0, a, b));
+    EXPECT_EQ(a, 7.0);
+    EXPECT_EQ(b, 8.0);
+    ASSERT_TRUE(p.unplace(p.centerX, horizon + 0.01, a, b));
+    EXPECT_LT(b, -1e5);  // far north
+    EXPECT_NEAR(a, 0.0, 1e-6);
+
+    // Seen edge-on or with a tilt of no size, the plane gives finite offsets or none.
+    for (const double tiltX : {90.0 / 65.0, 1e9, -1e300}) {
+        v.tiltX = tiltX;
+        const Projector edge(v);
+        for (double x : {0.0, 180.0, 360.0}) {
+            for (double y : {0.0, 50.0, 100.0}) {
+                if (edge.unplace(x, y, a, b)) {
+                    EXPECT_TRUE(std::isfinite(a) && std::isfinite(b)) << tiltX;
+                }
+            }
         }
     }
 }

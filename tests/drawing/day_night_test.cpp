@@ -8,11 +8,13 @@
 
 #include <cmath>
 #include <filesystem>
-#include <string>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -135,70 +137,161 @@ INSTANTIATE_TEST_SUITE_P(
                       ViewCase{"tiltedGlobe", tilted(2, 1.0, 20.0, 0.5, -60.0, 35.0)}),
     [](const ::testing::TestParamInfo<ViewCase>& info) { return std::string(info.param.name); });
 
-// The place a pixel of an untilted flat view shows: the projection run backwards.
-ql::Point groundAt(const ql::View& view, double x, double y) {
-    const ql::Projector p(view);
-    const double X = x - p.centerX;
-    const double Y = y - p.centerY;
-    const double a = X * p.cosRotation + Y * p.sinRotation;
-    const double b = -X * p.sinRotation + Y * p.cosRotation;
+// The place a pixel of a flat view shows, or nothing where a tilted view shows no ground.
+std::optional<ql::Point> groundAt(const ql::Projector& p, double x, double y) {
+    const ql::View& view = p.view;
+    double a = 0.0;
+    double b = 0.0;
+    if (!p.unplace(x, y, a, b)) return std::nullopt;
     const double lon = view.centerLon + a / p.pixelsPerDegree;
     if (view.projection == 1) {
         const double mercY = p.centerMercY - b / p.pixelsPerDegree;
-        return {lon, (2.0 * std::atan(std::exp(mercY * kRad)) - 0.5 * std::numbers::pi) / kRad};
+        return ql::Point{lon,
+                         (2.0 * std::atan(std::exp(mercY * kRad)) - 0.5 * std::numbers::pi) / kRad};
     }
-    return {lon, view.centerLat - b / p.pixelsPerDegree};
+    return ql::Point{lon, view.centerLat - b / p.pixelsPerDegree};
 }
 
 ql::View moved(uint32_t projection, double zoom, double lon, double lat, double offsetX,
-               double offsetY, double rotation) {
-    ql::View v = tilted(projection, zoom, rotation, 0.0, lon, lat);
+               double offsetY, double rotation, double tiltX = 0.0, double tiltY = 0.0) {
+    ql::View v = tilted(projection, zoom, rotation, tiltX, lon, lat);
     v.width = 640;
+    v.tiltY = tiltY;
     v.offsetX = offsetX;
     v.offsetY = offsetY;
     return v;
 }
 
-class WholeRaster : public ::testing::TestWithParam<ViewCase> {};
+ql::MapStyle nightAt(int month, int day, double hour) {
+    ql::MapStyle style = night();
+    style.month = month;
+    style.day = day;
+    style.hour = hour;
+    return style;
+}
 
-// Every pixel of a view whose anchor is moved, turned or which shows the earth several times
-// over is night exactly where the sun is down at the place it shows, up to every edge.
+struct WholeCase {
+    const char* name;
+    ql::View view;
+    ql::MapStyle style = night();
+};
+
+void PrintTo(const WholeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// What the ground around a pixel's centre shows, sampled every `reach` / 2 pixels out to
+// `reach` on each side. Near a tilted view's horizon a pixel covers a wide stretch of ground, at
+// last many turns of the earth, so there the centre alone says little. The sun's elevation
+// changes by at most a degree per degree of ground: where every sample's elevation has one sign
+// and exceeds the ground between neighbouring samples, the sun is on that side all around.
+struct Around {
+    bool ground = false;  // some of it shows ground
+    bool sky = false;     // some of it shows none
+    bool down = false;    // the sun is down at the first sample showing ground
+    double margin = 0.0;  // smallest |elevation|, 0 if the sun is not on the same side all over
+    double step = 0.0;    // widest |longitude| + |latitude| difference of neighbouring samples
+    double maxLat = 0.0;  // largest |latitude|
+};
+
+Around around(const ql::Projector& projector, const ql::MapStyle& style, int x, int y,
+              double reach) {
+    const int n = reach > 0.0 ? 5 : 1;
+    std::vector<std::optional<ql::Point>> places;
+    for (int j = 0; j < n; ++j) {
+        for (int i = 0; i < n; ++i) {
+            const double dx = n == 1 ? 0.0 : reach * (i - 2) / 2.0;
+            const double dy = n == 1 ? 0.0 : reach * (j - 2) / 2.0;
+            places.push_back(groundAt(projector, x + 0.5 + dx, y + 0.5 + dy));
+        }
+    }
+    Around r;
+    for (int k = 0; k < n * n; ++k) {
+        const std::optional<ql::Point>& place = places[static_cast<std::size_t>(k)];
+        if (!place) {
+            r.sky = true;
+            continue;
+        }
+        const double el = elevation(style, place->lon, place->lat);
+        if (!r.ground) {
+            r.down = el < 0.0;
+            r.margin = std::fabs(el);
+        }
+        r.ground = true;
+        r.margin = (el < 0.0) == r.down ? std::min(r.margin, std::fabs(el)) : 0.0;
+        r.maxLat = std::max(r.maxLat, std::fabs(place->lat));
+        for (const int neighbour : {k % n > 0 ? k - 1 : -1, k >= n ? k - n : -1}) {
+            if (neighbour < 0) continue;
+            const std::optional<ql::Point>& other = places[static_cast<std::size_t>(neighbour)];
+            if (!other) continue;
+            r.step = std::max(
+                r.step, std::fabs(place->lon - other->lon) + std::fabs(place->lat - other->lat));
+        }
+    }
+    return r;
+}
+
+class WholeRaster : public ::testing::TestWithParam<WholeCase> {};
+
+// Every pixel of a view whose anchor is moved, turned, tilted or which shows the earth several
+// times over is night exactly where the sun is down at the place it shows, up to every edge and
+// up to the horizon; above the horizon nothing is shaded.
 TEST_P(WholeRaster, NightCoversEveryPixelWhereTheSunIsDown) {
     const ql::View view = GetParam().view;
-    const ql::MapStyle style = night();
+    const ql::MapStyle& style = GetParam().style;
     const gfx::Image image = shade(view, style);
     keepPicture(GetParam().name, view, style);
+    // A tilted view's terminator, sampled ever more coarsely far out, may stray up to about a
+    // pixel from the true one.
+    const ql::Projector projector(view);
+    const double reach = projector.perspective ? 1.5 : 0.0;
     int nightPixels = 0;
     int dayPixels = 0;
-    for (int y = 2; y < view.height - 2; y += 4) {
-        for (int x = 2; x < view.width - 2; x += 4) {
-            const ql::Point place = groundAt(view, x + 0.5, y + 0.5);
-            if (std::fabs(place.lat) > 80.0) continue;
-            const double el = elevation(style, place.lon, place.lat);
-            if (std::fabs(el) < 1.5) continue;
+    for (int y = 2; y < view.height - 2; y += 2) {
+        for (int x = 2; x < view.width - 2; x += 2) {
+            const Around ground = around(projector, style, x, y, reach);
             const unsigned a = alpha(image.pixel(x, y));
-            ASSERT_EQ(a, el < 0.0 ? 255u : 0u)
-                << "pixel " << x << ", " << y << " shows " << place.lon << ", " << place.lat;
-            ++(el < 0.0 ? nightPixels : dayPixels);
+            if (!ground.ground) {
+                ASSERT_EQ(a, 0u) << "sky pixel " << x << ", " << y;
+                continue;
+            }
+            if (ground.sky || ground.maxLat > 80.0 || ground.margin < 1.5 + ground.step) continue;
+            const std::optional<ql::Point> place = groundAt(projector, x + 0.5, y + 0.5);
+            ASSERT_EQ(a, ground.down ? 255u : 0u)
+                << "pixel " << x << ", " << y << " shows " << place->lon << ", " << place->lat;
+            ++(ground.down ? nightPixels : dayPixels);
         }
     }
     EXPECT_GT(nightPixels, 1000);
-    if (GetParam().view.zoom < 1.0) {
+    if (view.zoom < 1.0 || projector.perspective) {
         EXPECT_GT(dayPixels, 1000);
     }
 }
 
 // The night of June 21st, 9:30 UT lies around 142 degrees west; the sun stands at 37.5 east.
+// On March 20th at noon the night spans about 90 degrees east to 90 west across the
+// antimeridian.
 INSTANTIATE_TEST_SUITE_P(
     Views, WholeRaster,
-    ::testing::Values(ViewCase{"mercatorMovedLeft", moved(1, 8.0, -150.0, 0.0, -0.45, 0.0, 0.0)},
-                      ViewCase{"plateMovedLeft", moved(0, 1.0, -120.0, 0.0, -0.4, 0.0, 0.0)},
-                      ViewCase{"plateMovedRight", moved(0, 1.0, -160.0, 10.0, 0.4, 0.2, 0.0)},
-                      ViewCase{"mercatorMovedAndTurned",
-                               moved(1, 3.0, -95.0, 52.0, 0.35, -0.3, 35.0)},
-                      ViewCase{"lowZoom", moved(0, 0.3, 0.0, 0.0, 0.0, 0.0, 0.0)},
-                      ViewCase{"lowZoomMoved", moved(1, 0.25, 60.0, 0.0, -0.3, 0.0, 10.0)}),
-    [](const ::testing::TestParamInfo<ViewCase>& info) { return std::string(info.param.name); });
+    ::testing::Values(
+        WholeCase{"mercatorMovedLeft", moved(1, 8.0, -150.0, 0.0, -0.45, 0.0, 0.0)},
+        WholeCase{"plateMovedLeft", moved(0, 1.0, -120.0, 0.0, -0.4, 0.0, 0.0)},
+        WholeCase{"plateMovedRight", moved(0, 1.0, -160.0, 10.0, 0.4, 0.2, 0.0)},
+        WholeCase{"mercatorMovedAndTurned", moved(1, 3.0, -95.0, 52.0, 0.35, -0.3, 35.0)},
+        WholeCase{"lowZoom", moved(0, 0.3, 0.0, 0.0, 0.0, 0.0, 0.0)},
+        WholeCase{"lowZoomMoved", moved(1, 0.25, 60.0, 0.0, -0.3, 0.0, 10.0)},
+        WholeCase{"plateTiltedTurnedMoved", moved(0, 6.0, 85.0, 5.0, 0.3, 0.5, 45.0, 1.0),
+                  nightAt(3, 20, 12.0)},
+        WholeCase{"mercatorTiltedTurnedMoved", moved(1, 6.0, 85.0, 5.0, 0.3, 0.5, 45.0, 1.0),
+                  nightAt(3, 20, 12.0)},
+        WholeCase{"plateEastTowardsTheViewer", moved(0, 4.0, -60.0, 10.0, 0.1, 0.45, 90.0, 0.9),
+                  nightAt(3, 20, 12.0)},
+        WholeCase{"mercatorTiltedBothWays",
+                  moved(1, 3.0, -150.0, 20.0, -0.2, 0.3, -30.0, 0.4, 0.7)},
+        WholeCase{"plateTiltedLowZoom", moved(0, 0.5, 30.0, -10.0, 0.0, 0.2, 20.0, 0.6)},
+        WholeCase{"mercatorLowerPartRecedes", moved(1, 2.0, 120.0, -20.0, 0.0, -0.45, 110.0, -0.9),
+                  nightAt(3, 20, 12.0)}),
+    [](const ::testing::TestParamInfo<WholeCase>& info) { return std::string(info.param.name); });
 
 ql::View globeAt(double lon, double lat) {
     return tilted(2, 1.0, 0.0, 0.0, lon, lat);

@@ -20,15 +20,24 @@ struct Projector {
     // point too close to the camera; x and y then hold the anchor or the ground position.
     bool projectElevated(double lon, double lat, double height, double* x, double* y,
                          double* depth = nullptr) const;
+    // The first stage of project: the point's pixel offset from the anchor in the flat,
+    // unrotated map plane. The globe returns whether the point lies on the visible hemisphere;
+    // flat projections return true.
+    bool planeOffset(double lon, double lat, double& px, double& py) const;
     // The last stage of project: a pixel offset from the anchor in the flat, unrotated map
     // plane turned into the raster (rotation, tilt with perspective, anchor shift).
     void place(double px, double py, double& x, double& y) const;
+    // The inverse of place: the map-plane offset shown at pixel (x, y). False, leaving px and
+    // py alone, where a tilted raster shows no ground (at and beyond the horizon) or the
+    // offset is not finite.
+    bool unplace(double x, double y, double& px, double& py) const;
     // How far a row lies towards the tilted raster's edge, 0 at the anchor to 1; 0 untilted.
     double depthAt(double y) const;
     // The copy of lon in [ref - 180, ref + 180).
     static double unwrapLon(double lon, double ref);
-    // A tilted view never draws a point nearer than this fraction of the camera distance, so
-    // it shows at most 1 / kDepthFloor times as far out as an untilted one.
+    // A tilted view never draws a point nearer than this fraction of the camera distance:
+    // ground nearer to the camera keeps the scale 1 / kDepthFloor. (Towards the horizon the
+    // ground it shows has no such bound.)
     static constexpr double kDepthFloor = 0.15;
     // Longitudes that can appear in the raster, rotation not taken into account.
     void visibleLonRange(double& lo, double& hi) const;

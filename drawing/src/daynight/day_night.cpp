@@ -4,7 +4,9 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
+#include "daynight/terminator_longitudes.hpp"
 #include "map/detail_metrics.hpp"
 #include "ql/sun.hpp"
 
@@ -14,14 +16,11 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kRad = kPi / 180.0;
-constexpr int kTerminatorSteps = 512;
 constexpr int kCircleSamples = 720;
 constexpr int kRimSteps = 128;
 // Samples this close to the globe's rim count as hidden, so that rounding noise cannot make
 // arcs of a terminator lying on the rim itself.
 constexpr double kVisibleEpsilon = 1e-9;
-// The widest longitude range a flat band samples: ten thousand turns of the earth.
-constexpr double kWidestLonRange = 3.6e6;
 constexpr int kMaxBands = 12;
 
 struct Vec {
@@ -46,59 +45,17 @@ Vec cross(const Vec& a, const Vec& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-// Longitudes the raster can show, widened by 5 degrees on each side: the extremes of the
-// corners' offsets from the anchor, turned back into the unrotated map plane, so that a moved
-// anchor (offsets) and a rotation are both covered. A tilted view may show points up to
-// 1 / depth floor times farther out than they appear.
-void flatLonRange(const Projector& projector, const View& view, double& lo, double& hi) {
-    const double width = std::max(view.width, 0);
-    const double height = std::max(view.height, 0);
-    double aMin = 0.0;
-    double aMax = 0.0;
-    bool first = true;
-    for (const double x : {0.0, width}) {
-        for (const double y : {0.0, height}) {
-            const double X = x - projector.centerX;
-            const double Y = y - projector.centerY;
-            const double a = X * projector.cosRotation + Y * projector.sinRotation;
-            aMin = first ? a : std::min(aMin, a);
-            aMax = first ? a : std::max(aMax, a);
-            first = false;
-        }
-    }
-    if (projector.perspective) {
-        aMin /= Projector::kDepthFloor;
-        aMax /= Projector::kDepthFloor;
-    }
-    // A raster without width shows no longitude; dividing would be 0/0 at zoom 0.
-    const double ppd = projector.pixelsPerDegree;
-    lo = view.centerLon + (aMin == 0.0 ? 0.0 : aMin / ppd) - 5.0;
-    hi = view.centerLon + (aMax == 0.0 ? 0.0 : aMax / ppd) + 5.0;
-    // Beyond this the whole earth is far below a pixel wide; a finite range keeps the samples
-    // finite. It stays centred on what the raster shows.
-    if (!(hi - lo <= kWidestLonRange)) {
-        double middle = 0.5 * lo + 0.5 * hi;
-        if (!std::isfinite(middle)) middle = std::isfinite(view.centerLon) ? view.centerLon : 0.0;
-        lo = middle - 0.5 * kWidestLonRange;
-        hi = middle + 0.5 * kWidestLonRange;
-    }
-}
-
-void flatBand(gfx::Path& path, const Projector& projector, const View& view, double phi,
-              double sunLon) {
+void flatBand(gfx::Path& path, const Projector& projector, const std::vector<double>& lons,
+              double phi, double sunLon) {
+    if (lons.empty()) return;
     double d = phi;
     if (std::fabs(d) < 0.05) d = d < 0.0 ? -0.05 : 0.05;
-    double lo = 0.0;
-    double hi = 0.0;
-    flatLonRange(projector, view, lo, hi);
-    const double step = (hi - lo) / kTerminatorSteps;
     const double tanD = std::tan(d * kRad);
-    for (int k = 0; k <= kTerminatorSteps; ++k) {
-        const double lon = lo + k * step;
-        const double lat = std::atan(-std::cos((lon - sunLon) * kRad) / tanD) / kRad;
+    for (std::size_t k = 0; k < lons.size(); ++k) {
+        const double lat = std::atan(-std::cos((lons[k] - sunLon) * kRad) / tanD) / kRad;
         double x = 0.0;
         double y = 0.0;
-        projector.projectClamped(lon, lat, x, y);
+        projector.projectClamped(lons[k], lat, x, y);
         if (k == 0) {
             path.moveTo(x, y);
         } else {
@@ -106,10 +63,10 @@ void flatBand(gfx::Path& path, const Projector& projector, const View& view, dou
         }
     }
     const double pole = d > 0.0 ? -90.0 : 90.0;
-    for (int k = kTerminatorSteps; k >= 0; --k) {
+    for (std::size_t k = lons.size(); k-- > 0;) {
         double x = 0.0;
         double y = 0.0;
-        projector.projectClamped(lo + k * step, pole, x, y);
+        projector.projectClamped(lons[k], pole, x, y);
         path.lineTo(x, y);
     }
     path.close();
@@ -248,6 +205,8 @@ void drawDayNight(gfx::Context& context, const Projector& projector, const View&
         bands);
     const double sigma = sun.lat < 0.0 ? -1.0 : 1.0;
     const bool globe = drawing::isGlobe(view);
+    const std::vector<double> lons =
+        globe ? std::vector<double>() : drawing::terminatorLongitudes(projector, view);
 
     gfx::Path path;
     for (int i = 0; i < bands; ++i) {
@@ -259,7 +218,7 @@ void drawDayNight(gfx::Context& context, const Projector& projector, const View&
         if (globe) {
             globeBand(path, projector, view, phi, sun.lon);
         } else {
-            flatBand(path, projector, view, phi, sun.lon);
+            flatBand(path, projector, lons, phi, sun.lon);
         }
         if (!path.empty()) context.fillPath(path, fills[static_cast<std::size_t>(i)]);
     }

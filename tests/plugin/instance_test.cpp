@@ -86,9 +86,7 @@ struct SetCase {
     std::vector<double> expected;
 };
 
-void PrintTo(const SetCase& c, std::ostream* os) {
-    *os << c.name << " = " << c.value;
-}
+void PrintTo(const SetCase& c, std::ostream* os) { *os << c.name << " = " << c.value; }
 
 class SetNumber : public LinkedInstance, public ::testing::WithParamInterface<SetCase> {};
 
@@ -167,9 +165,7 @@ struct StatusCase {
     const char* expected;
 };
 
-void PrintTo(const StatusCase& c, std::ostream* os) {
-    *os << "\"" << c.import << "|" << c.package << "|" << c.route << "\"";
-}
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << "\"" << c.import << "|" << c.package << "|" << c.route << "\""; }
 
 class Status : public LinkedInstance, public ::testing::WithParamInterface<StatusCase> {};
 
@@ -210,9 +206,7 @@ struct EasingCase {
     double expected;
 };
 
-void PrintTo(const EasingCase& c, std::ostream* os) {
-    *os << "easing " << c.easing << " at " << c.time;
-}
+void PrintTo(const EasingCase& c, std::ostream* os) { *os << "easing " << c.easing << " at " << c.time; }
 
 class CameraEasing : public LinkedInstance, public ::testing::WithParamInterface<EasingCase> {};
 
@@ -230,7 +224,8 @@ TEST_P(CameraEasing, ReplacesTheHostCurveBetweenKeyFrames) {
 INSTANTIATE_TEST_SUITE_P(Cases, CameraEasing,
                          ::testing::Values(EasingCase{0, 12.5, 1.5},  // linear: the host's
                                            EasingCase{7, 12.5, 1.25}, EasingCase{7, 15.0, 2.0},
-                                           EasingCase{7, 20.0, 3.0}, EasingCase{7, 25.0, 3.0}));
+                                           EasingCase{7, 20.0, 3.0},
+                                           EasingCase{7, 25.0, 3.0}));
 
 TEST_F(LinkedInstance, OneKeyFrameKeepsTheHostValue) {
     create();
@@ -294,11 +289,10 @@ struct LayoutCase {
     bool negativeRowBytes;
 };
 
-void PrintTo(const LayoutCase& c, std::ostream* os) {
-    *os << c.depth << " " << c.components << (c.negativeRowBytes ? " bottom up" : "");
-}
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.depth << " " << c.components << (c.negativeRowBytes ? " bottom up" : ""); }
 
-class TransparentFrame : public BundleInstance, public ::testing::WithParamInterface<LayoutCase> {};
+class TransparentFrame : public BundleInstance,
+                         public ::testing::WithParamInterface<LayoutCase> {};
 
 TEST_P(TransparentFrame, ClearsTheWindowAndNothingElse) {
     const LayoutCase& c = GetParam();

@@ -84,14 +84,20 @@ TEST_F(SceneSharing, TwoInstancesOnOnePackageShareOneSceneAndKeepTheirOwnSteps) 
     EXPECT_EQ(occurrences(qltest::logText().substr(logBefore), "Paket geladen: "), 2u);
 }
 
+// A new file in the old one's place with the same bytes, size and modification time.
+void replaceByACopy(const fs::path& file) {
+    const fs::path copy = file.string() + ".new";
+    fs::copy_file(file, copy);
+    fs::last_write_time(copy, fs::last_write_time(file));
+    fs::rename(copy, file);
+}
+
 struct ChangeCase {
     const char* name;
     std::function<void(const fs::path& file)> change;
 };
 
-void PrintTo(const ChangeCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
 
 class SceneChange : public SceneSharing, public ::testing::WithParamInterface<ChangeCase> {};
 
@@ -115,18 +121,14 @@ TEST_P(SceneChange, AChangedPackageFileBuildsANewScene) {
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, SceneChange,
-    ::testing::Values(ChangeCase{"modification time",
-                                 [](const fs::path& file) {
-                                     fs::last_write_time(file, fs::last_write_time(file) +
-                                                                   std::chrono::seconds(10));
-                                 }},
-                      // Same bytes, size and time: only the inode tells the new file from the old.
-                      ChangeCase{"replaced by a copy", [](const fs::path& file) {
-                                     const fs::path copy = file.string() + ".new";
-                                     fs::copy_file(file, copy);
-                                     fs::last_write_time(copy, fs::last_write_time(file));
-                                     fs::rename(copy, file);
-                                 }}));
+    ::testing::Values(
+        ChangeCase{"modification time",
+                   [](const fs::path& file) {
+                       fs::last_write_time(file,
+                                           fs::last_write_time(file) + std::chrono::seconds(10));
+                   }},
+        // Same bytes, size and time: only the inode tells the new file from the old.
+        ChangeCase{"replaced by a copy", replaceByACopy}));
 
 TEST_F(SceneSharing, ASceneIsFreedWhenItsLastInstanceGoes) {
     show(*first, *firstPlugin, origin());
@@ -189,8 +191,7 @@ TEST_F(SceneSharing, ARePointedLayersLinkShowsTheNewTownAfterReloadAndInNewInsta
     EXPECT_EQ(thirdPlugin.scene.load().get(), reloaded.get());
 }
 
-// Replaces a file by a copy of itself (a new file to the loader, the same bytes) the first time
-// a reader closes it, on a thread of its own.
+// Replaces a file by a copy of itself the first time a reader closes it, on a thread of its own.
 class ReplaceOnClose {
   public:
     explicit ReplaceOnClose(const fs::path& file) : file_(file) {
@@ -220,10 +221,7 @@ class ReplaceOnClose {
             if (::poll(&ready, 1, 20) <= 0) continue;
             alignas(inotify_event) char events[4096];
             if (::read(fd_, events, sizeof events) <= 0) continue;
-            const fs::path copy = file_.string() + ".copy";
-            fs::copy_file(file_, copy);
-            fs::last_write_time(copy, fs::last_write_time(file_));
-            fs::rename(copy, file_);
+            replaceByACopy(file_);
             replaced_ = true;
             return;
         }

@@ -33,8 +33,8 @@ std::string longName(std::size_t bytes) {
 void rename(const qltest::PlacePackage& package, const std::string& name) {
     qltest::QldWriter writer;
     writer.add(qltest::QldFeature(
-        name, {qltest::outerRing(qltest::boxPoints(package.minLon, package.minLat, package.maxLon,
-                                                   package.maxLat))}));
+        name, {qltest::outerRing(qltest::boxPoints(package.minLon, package.minLat,
+                                                   package.maxLon, package.maxLat))}));
     writer.write(package.file("origin.qld"));
 }
 
@@ -46,9 +46,7 @@ struct BoundCase {
     const char* afterName;
 };
 
-void PrintTo(const BoundCase& c, std::ostream* os) {
-    *os << c.language << " " << c.nameBytes;
-}
+void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.language << " " << c.nameBytes; }
 
 class StatusBound : public ::testing::TestWithParam<BoundCase> {};
 
@@ -61,18 +59,15 @@ TEST_P(StatusBound, APackageNameUpToTheBoundKeepsOnlyWholeCharacters) {
 
     proc::Command command;
     command.program = QL_HOST_PROGRAM;
-    command.arguments = {"frames",      "8",
-                         "8",           "1",
-                         "25",          root.path().string(),
-                         "mapSource=1", "mapFile=" + package.file("origin.qld").string()};
-    std::vector<std::string> environment{std::string("LANGUAGE=") + c.language,
-                                         "OFX_PLUGIN_PATH=" QL_BUNDLE_PARENT,
-                                         "HOME=" + root.path().string(),
-                                         "XDG_DATA_HOME=" + (root / "data").string(),
-                                         "XDG_STATE_HOME=" + (root / "state").string(),
-                                         "XDG_CONFIG_HOME=" + (root / "config").string(),
-                                         "XDG_CACHE_HOME=" + (root / "cache").string(),
-                                         "MESA_SHADER_CACHE_DIR=" + (root / "mesa").string()};
+    command.arguments = {"frames", "8", "8", "1", "25", root.path().string(), "mapSource=1",
+                         "mapFile=" + package.file("origin.qld").string()};
+    std::vector<std::string> environment{
+        std::string("LANGUAGE=") + c.language, "OFX_PLUGIN_PATH=" QL_BUNDLE_PARENT,
+        "HOME=" + root.path().string(), "XDG_DATA_HOME=" + (root / "data").string(),
+        "XDG_STATE_HOME=" + (root / "state").string(),
+        "XDG_CONFIG_HOME=" + (root / "config").string(),
+        "XDG_CACHE_HOME=" + (root / "cache").string(),
+        "MESA_SHADER_CACHE_DIR=" + (root / "mesa").string()};
     for (const char* variable : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
         if (const char* value = std::getenv(variable))
             environment.push_back(std::string(variable) + "=" + value);

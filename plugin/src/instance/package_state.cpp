@@ -89,16 +89,17 @@ void Quorlam3DPlugin::reloadPackage(bool fromDisk) {
                                   static_cast<std::size_t>(built->triangleCount));
             if (p.manifestVersion >= 2)
                 statusText += "\n" + uiText("Manifest neuer als dieses Plugin: nur 2D-Ebenen.");
-            ql::logWrite(
-                "INFO ",
-                "Paket geladen: %s | %zu Dreiecke, %d Gebaeude, %d Strassen, %d Wege, %d "
-                "Bruecken, %d Tunnel ausgelassen, %d Flaechen (%d fehlerhaft), Aufbau "
-                "%.0f ms, gesamt %.0f ms",
-                p.summary.c_str(), static_cast<std::size_t>(built->triangleCount),
-                static_cast<int>(built->buildingCount), static_cast<int>(built->streetCount),
-                static_cast<int>(built->pathCount), static_cast<int>(built->bridgeCount),
-                static_cast<int>(built->tunnelsSkipped), static_cast<int>(built->polygonCount),
-                static_cast<int>(built->failedPolygons), built->buildMs, msSince(start));
+            ql::logWrite("INFO ",
+                         "Paket geladen: %s | %zu Dreiecke, %d Gebaeude, %d Strassen, %d Wege, %d "
+                         "Bruecken, %d Tunnel ausgelassen, %d Flaechen (%d fehlerhaft), Aufbau "
+                         "%.0f ms, gesamt %.0f ms",
+                         p.summary.c_str(), static_cast<std::size_t>(built->triangleCount),
+                         static_cast<int>(built->buildingCount),
+                         static_cast<int>(built->streetCount), static_cast<int>(built->pathCount),
+                         static_cast<int>(built->bridgeCount),
+                         static_cast<int>(built->tunnelsSkipped),
+                         static_cast<int>(built->polygonCount),
+                         static_cast<int>(built->failedPolygons), built->buildMs, msSince(start));
         }
     }
     {
@@ -118,9 +119,7 @@ void Quorlam3DPlugin::rebuildRoute() {
     const int routeKind = roundToInt(atStart.number("routeKind"));
     const double flightHeight = atStart.number("flightHeight");
     static const char* const kKindNames[] = {"Straßenroute", "Zugroute", "Flugroute"};
-    const std::string kindName = uiText(kKindNames[routeKind < 0   ? 0
-                                                   : routeKind > 2 ? 2
-                                                                   : routeKind]);
+    const std::string kindName = uiText(kKindNames[routeKind < 0 ? 0 : routeKind > 2 ? 2 : routeKind]);
 
     std::shared_ptr<const ql3d::RouteData> built;
     std::string statusText;

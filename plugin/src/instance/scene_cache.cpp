@@ -37,10 +37,11 @@ using Files = std::vector<FileIdentity>;
 std::optional<FileIdentity> identityOf(const fs::path& file, std::string name) {
     struct stat status {};
     if (::stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-    return FileIdentity{
-        std::move(name), static_cast<std::uint64_t>(status.st_dev),
-        static_cast<std::uint64_t>(status.st_ino), static_cast<std::int64_t>(status.st_size),
-        static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+    return FileIdentity{std::move(name), static_cast<std::uint64_t>(status.st_dev),
+                        static_cast<std::uint64_t>(status.st_ino),
+                        static_cast<std::int64_t>(status.st_size),
+                        static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 +
+                            status.st_mtim.tv_nsec};
 }
 
 // Every regular file directly in the folder, by name; nothing when the folder cannot be read.
@@ -156,8 +157,7 @@ SceneLoad sharedScene(const std::string& path, SceneReuse reuse) {
     std::shared_ptr<std::mutex> building;
     {
         std::lock_guard lock(shared.mutex);
-        std::erase_if(shared.entries,
-                      [](const auto& entry) { return entry.second.scene.expired(); });
+        std::erase_if(shared.entries, [](const auto& entry) { return entry.second.scene.expired(); });
         // Asked for the state on disk: the scene kept so far is served no more, whatever becomes
         // of this load.
         if (reuse == SceneReuse::fromDisk) shared.entries.erase(*folder);

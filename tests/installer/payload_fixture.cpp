@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 namespace qltest {
@@ -31,6 +33,19 @@ unsigned modeOf(const fs::path& item) {
     struct stat st;
     if (::lstat(item.c_str(), &st) != 0) throw std::runtime_error("lstat " + item.string());
     return st.st_mode & 07777;
+}
+
+std::vector<fs::path> itemsIn(const fs::path& folder) {
+    std::vector<fs::path> items;
+    for (const auto& e : fs::directory_iterator(folder)) items.push_back(e.path());
+    std::sort(items.begin(), items.end());
+    return items;
+}
+
+proc::UniqueFd lockFolder(const fs::path& folder) {
+    proc::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) fd.reset();
+    return fd;
 }
 
 void makeTestHome(const fs::path& folder) {

@@ -2,11 +2,14 @@
 
 #include "qlinstall/records.hpp"
 
+#include "proc/unique_fd.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace qltest {
 
@@ -40,6 +43,13 @@ unsigned modeOf(const std::filesystem::path& item);
 
 // A folder marked as an installer test home.
 void makeTestHome(const std::filesystem::path& folder);
+
+// The items directly in a folder, sorted.
+std::vector<std::filesystem::path> itemsIn(const std::filesystem::path& folder);
+
+// The folder opened and locked (flock, exclusive, not waiting) as a live installer run holds
+// its private folder; invalid when the folder cannot be opened or another holds the lock.
+proc::UniqueFd lockFolder(const std::filesystem::path& folder);
 
 std::string readText(const std::filesystem::path& file);
 void writeText(const std::filesystem::path& file, const std::string& text);

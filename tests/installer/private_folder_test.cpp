@@ -3,12 +3,8 @@
 #include "qlinstall/checkpoint.hpp"
 #include "qltest/temp_dir.hpp"
 
-#include "proc/unique_fd.hpp"
-
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <algorithm>
 #include <cerrno>
 #include <functional>
@@ -22,18 +18,8 @@ namespace fs = std::filesystem;
 
 const std::string kHiddenPrefix = std::string(".") + qlinstall::kPrivateFolderPrefix;
 
-proc::UniqueFd lockFolder(const fs::path& folder) {
-    proc::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) fd.reset();
-    return fd;
-}
-
-std::vector<fs::path> itemsIn(const fs::path& folder) {
-    std::vector<fs::path> items;
-    for (const auto& e : fs::directory_iterator(folder)) items.push_back(e.path());
-    std::sort(items.begin(), items.end());
-    return items;
-}
+using qltest::itemsIn;
+using qltest::lockFolder;
 
 // The hidden folder a run has made and not yet moved into place.
 fs::path hiddenFolderIn(const fs::path& base) {

@@ -8,14 +8,12 @@
 #include "qltest/temp_dir.hpp"
 
 #include "proc/run.hpp"
+#include "proc/unique_fd.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <csignal>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace {
 
@@ -169,8 +167,7 @@ TEST_F(ProgramTest, TheNextRunRemovesKilledRunsFoldersButNotLiveOnes) {
             run(QL_KILLABLE_INSTALLER, {"--verify-payload"},
                 {resources, std::string("QL_INSTALLER_KILL_AT=") + c.point});
         ASSERT_TRUE(killed.status.signalled && killed.status.signal == SIGKILL);
-        std::vector<fs::path> left;
-        for (const auto& e : fs::directory_iterator(tempBase)) left.push_back(e.path());
+        const std::vector<fs::path> left = qltest::itemsIn(tempBase);
         ASSERT_EQ(left.size(), 1u);
         EXPECT_EQ(left[0].filename().string().rfind(c.leftName, 0), 0u) << left[0];
         EXPECT_EQ(fs::exists(left[0] / "payload.zip"), c.holdsPayload);
@@ -178,18 +175,15 @@ TEST_F(ProgramTest, TheNextRunRemovesKilledRunsFoldersButNotLiveOnes) {
         const fs::path live = tempBase / (prefix + "00000000-0000-4000-8000-000000000000");
         fs::create_directory(live);
         qltest::writeText(live / "payload.zip", "in use");
-        const int lock = ::open(live.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ASSERT_GE(lock, 0);
-        ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+        proc::UniqueFd lock = qltest::lockFolder(live);
+        ASSERT_TRUE(lock.valid());
 
         const proc::Captured next = run(QL_KILLABLE_INSTALLER, {"--verify-payload"}, {resources});
-        ::close(lock);
+        lock.reset();
         EXPECT_TRUE(next.status.success()) << next.standardError;
         EXPECT_FALSE(fs::exists(left[0]));
         EXPECT_EQ(qltest::readText(live / "payload.zip"), "in use");
-        std::vector<fs::path> now;
-        for (const auto& e : fs::directory_iterator(tempBase)) now.push_back(e.path());
-        EXPECT_EQ(now, std::vector<fs::path>{live});
+        EXPECT_EQ(qltest::itemsIn(tempBase), std::vector<fs::path>{live});
     }
 }
 

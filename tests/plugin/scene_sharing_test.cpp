@@ -46,11 +46,13 @@ class SceneSharing : public ::testing::Test {
         plugin.reloadPackage();
     }
     std::string origin() const { return package.file("origin.qld").string(); }
-    // An instance made after the others.
-    EffectObject& third() {
+    // An instance made after the others, showing the package at mapFile.
+    Quorlam3DPlugin& newInstanceShowing(const std::string& mapFile) {
         EffectObject* effect = host.createInstance();
-        if (effect == nullptr) throw std::runtime_error("no third instance");
-        return *effect;
+        Quorlam3DPlugin* plugin = effect != nullptr ? qltest::instanceOf(*effect) : nullptr;
+        if (plugin == nullptr) throw std::runtime_error("no new instance");
+        show(*effect, *plugin, mapFile);
+        return *plugin;
     }
 
     // A package of each test's own: the tests change its files.
@@ -185,9 +187,7 @@ TEST_F(SceneSharing, ARePointedLayersLinkShowsTheNewTownAfterReloadAndInNewInsta
     // scene the second instance holds, and the instances after it share what it built.
     const auto reloaded = firstPlugin->scene.load();
     EXPECT_NE(reloaded.get(), secondPlugin->scene.load().get());
-    EffectObject& effect = third();
-    Quorlam3DPlugin& thirdPlugin = *qltest::instanceOf(effect);
-    show(effect, thirdPlugin, trip.folder.string());
+    const Quorlam3DPlugin& thirdPlugin = newInstanceShowing(trip.folder.string());
     EXPECT_EQ(thirdPlugin.scene.load().get(), reloaded.get());
 }
 
@@ -250,9 +250,7 @@ TEST_F(SceneSharing, ALayerFileReplacedWhileLoadingIsNotServedAgain) {
     ASSERT_NE(after, nullptr) << secondPlugin->status();
     EXPECT_NE(after.get(), during.get());
     // The package is still now: its new scene is shared again.
-    EffectObject& effect = third();
-    Quorlam3DPlugin& thirdPlugin = *qltest::instanceOf(effect);
-    show(effect, thirdPlugin, trip.folder.string());
+    const Quorlam3DPlugin& thirdPlugin = newInstanceShowing(trip.folder.string());
     EXPECT_EQ(thirdPlugin.scene.load().get(), after.get());
 }
 

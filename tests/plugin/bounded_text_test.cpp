@@ -33,9 +33,7 @@ struct ResourcesCase {
     const char* expected;
 };
 
-void PrintTo(const ResourcesCase& c, std::ostream* os) {
-    *os << "\"" << c.object << "\"";
-}
+void PrintTo(const ResourcesCase& c, std::ostream* os) { *os << "\"" << c.object << "\""; }
 
 class ResourcesDirOf : public ::testing::TestWithParam<ResourcesCase> {};
 
@@ -45,12 +43,13 @@ TEST_P(ResourcesDirOf, CutsTwiceAndAppendsResources) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ResourcesDirOf,
-    ::testing::Values(ResourcesCase{"/opt/X.ofx.bundle/Contents/Linux-x86-64/X.ofx",
-                                    "/opt/X.ofx.bundle/Contents/Resources"},
-                      // two levels below the root: the second cut leaves nothing
-                      ResourcesCase{"/a/X.ofx", ""},
-                      // three levels: the first-level folder
-                      ResourcesCase{"/a/b/X.ofx", "/a/Resources"}, ResourcesCase{"X.ofx", ""},
-                      ResourcesCase{"", ""}, ResourcesCase{"a/b/c", "a/Resources"}));
+    ::testing::Values(
+        ResourcesCase{"/opt/X.ofx.bundle/Contents/Linux-x86-64/X.ofx",
+                      "/opt/X.ofx.bundle/Contents/Resources"},
+        // two levels below the root: the second cut leaves nothing
+        ResourcesCase{"/a/X.ofx", ""},
+        // three levels: the first-level folder
+        ResourcesCase{"/a/b/X.ofx", "/a/Resources"}, ResourcesCase{"X.ofx", ""},
+        ResourcesCase{"", ""}, ResourcesCase{"a/b/c", "a/Resources"}));
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "ofx/image_effect_suite.h"
+#include "proc/unique_fd.hpp"
 #include "ql3d/package3d.hpp"
 #include "qltest/synthetic_package.hpp"
 #include "qltest/temp_dir.hpp"
@@ -194,16 +195,13 @@ TEST_F(SceneSharing, ARePointedLayersLinkShowsTheNewTownAfterReloadAndInNewInsta
 // Replaces a file by a copy of itself the first time a reader closes it, on a thread of its own.
 class ReplaceOnClose {
   public:
-    explicit ReplaceOnClose(const fs::path& file) : file_(file) {
-        fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-        if (fd_ < 0 || inotify_add_watch(fd_, file.c_str(), IN_CLOSE_NOWRITE) < 0)
+    explicit ReplaceOnClose(const fs::path& file)
+        : file_(file), fd_(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+        if (!fd_.valid() || inotify_add_watch(fd_.get(), file.c_str(), IN_CLOSE_NOWRITE) < 0)
             throw std::runtime_error("inotify: " + file.string());
         watcher_ = std::thread([this] { watch(); });
     }
-    ~ReplaceOnClose() {
-        stop();
-        ::close(fd_);
-    }
+    ~ReplaceOnClose() { stop(); }
     ReplaceOnClose(const ReplaceOnClose&) = delete;
     ReplaceOnClose& operator=(const ReplaceOnClose&) = delete;
 
@@ -217,10 +215,10 @@ class ReplaceOnClose {
   private:
     void watch() {
         while (!stopping_) {
-            pollfd ready{fd_, POLLIN, 0};
+            pollfd ready{fd_.get(), POLLIN, 0};
             if (::poll(&ready, 1, 20) <= 0) continue;
             alignas(inotify_event) char events[4096];
-            if (::read(fd_, events, sizeof events) <= 0) continue;
+            if (::read(fd_.get(), events, sizeof events) <= 0) continue;
             replaceByACopy(file_);
             replaced_ = true;
             return;
@@ -228,7 +226,7 @@ class ReplaceOnClose {
     }
 
     fs::path file_;
-    int fd_ = -1;
+    proc::UniqueFd fd_;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> replaced_{false};
     std::thread watcher_;

@@ -89,11 +89,10 @@ TEST_P(StatusBound, APackageNameUpToTheBoundKeepsOnlyWholeCharacters) {
 
 // Hindi: the cut falls into the first or second byte of "भ" (three bytes) that starts the word
 // after the name; German: into the two-byte middle dot, and into the "ä" of "Gelände".
-INSTANTIATE_TEST_SUITE_P(Languages, StatusBound,
-                         ::testing::Values(BoundCase{"hi", 2042, " \xC2\xB7 "},
-                                           BoundCase{"hi", 2041, " \xC2\xB7 "},
-                                           BoundCase{"de", 2045, " "},
-                                           BoundCase{"de", 2039, " \xC2\xB7 Gel"}));
+INSTANTIATE_TEST_SUITE_P(
+    Languages, StatusBound,
+    ::testing::Values(BoundCase{"hi", 2042, " \xC2\xB7 "}, BoundCase{"hi", 2041, " \xC2\xB7 "},
+                      BoundCase{"de", 2045, " "}, BoundCase{"de", 2039, " \xC2\xB7 Gel"}));
 
 // The package's own one-line summary has a fixed buffer of 512 bytes; the load's log line shows
 // it. "Quorlam 3D · " (14 bytes), the name (489), " · Gel" (7): the two bytes of the "ä" would

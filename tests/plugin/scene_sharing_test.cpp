@@ -9,14 +9,18 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
+#include "instance/scene_cache.hpp"
 #include "ofx/image_effect_suite.h"
 #include "proc/unique_fd.hpp"
 #include "ql3d/package3d.hpp"
@@ -251,5 +255,141 @@ TEST_F(SceneSharing, ALayerFileReplacedWhileLoadingIsNotServedAgain) {
     const Quorlam3DPlugin& thirdPlugin = newInstanceShowing(trip.folder.string());
     EXPECT_EQ(thirdPlugin.scene.load().get(), after.get());
 }
+
+// Watches the steps of the scene cache's requests for as long as it lives.
+class StepObserver {
+  public:
+    explicit StepObserver(std::function<void(SceneStep, const std::string&)> observer) {
+        observeSceneSteps(std::move(observer));
+    }
+    ~StepObserver() { observeSceneSteps({}); }
+    StepObserver(const StepObserver&) = delete;
+    StepObserver& operator=(const StepObserver&) = delete;
+};
+
+// Whether a package shows the terrain and 3D buildings of the oracle's.
+bool sameTown(const ql3d::Package3D& package, const ql3d::Package3D& oracle) {
+    return package.terrain.heights == oracle.terrain.heights &&
+           package.buildings3d.records.size() == oracle.buildings3d.records.size();
+}
+
+void repoint(const fs::path& link, const fs::path& target) {
+    fs::remove(link);
+    fs::create_directory_symlink(target, link);
+}
+
+// Two towns on one 2D layers folder: the second takes the first's through a link of its own, so
+// they differ only in terrain and 3D layers. A link "current" names the first.
+TEST(SceneCacheFolder, ALinkRePointedWhileTheFolderIsBuiltKeepsNoOtherPackageUnderItsName) {
+    qltest::TempDir root{"ql-plugin-sharing"};
+    const qltest::PlacePackage town = qltest::generatePlacePackage(root / "town");
+    qltest::PackageOptions otherOptions;
+    otherOptions.seed = 2;
+    const qltest::PlacePackage other = qltest::generatePlacePackage(root / "other", otherOptions);
+    fs::remove(other.file("origin.qld"));
+    fs::create_directory_symlink(town.folder, other.folder / "layers");
+    {
+        std::ofstream manifest(other.file("quorlam3d.json"), std::ios::trunc);
+        manifest << "{\"version\": 1, \"base2d\": \"layers\"}\n";
+    }
+    const fs::path current = root / "current";
+    fs::create_directory_symlink(town.folder, current);
+
+    ql3d::Package3D townOracle;
+    ql3d::Package3D otherOracle;
+    std::string message;
+    ASSERT_TRUE(townOracle.load(town.folder.string(), &message)) << message;
+    ASSERT_TRUE(otherOracle.load(other.folder.string(), &message)) << message;
+    ASSERT_FALSE(sameTown(otherOracle, townOracle));
+    ASSERT_EQ(fs::path(otherOracle.origin.path).parent_path(), fs::canonical(town.folder));
+
+    // Another instance builds the town and holds the folder's build lock until "Paket neu laden"
+    // through the link waits for it; then the link is pointed at the other town.
+    const std::thread::id reloading = std::this_thread::get_id();
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false;
+    bool repointed = false;
+    const auto timeout = std::chrono::seconds(60);
+    StepObserver observer([&](SceneStep step, const std::string&) {
+        std::unique_lock lock(mutex);
+        if (step == SceneStep::building && std::this_thread::get_id() != reloading) {
+            holding = true;
+            changed.notify_all();
+            changed.wait_for(lock, timeout, [&] { return repointed; });
+        } else if (step == SceneStep::waiting && std::this_thread::get_id() == reloading &&
+                   !repointed) {
+            repoint(current, other.folder);
+            repointed = true;
+            changed.notify_all();
+        }
+    });
+    SceneLoad built;
+    std::thread builder([&] { built = sharedScene(town.folder.string()); });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, timeout, [&] { return holding; });
+    }
+    const SceneLoad reloaded = sharedScene(current.string(), SceneReuse::fromDisk);
+    builder.join();
+    ASSERT_TRUE(repointed);
+    ASSERT_EQ(fs::canonical(current), fs::canonical(other.folder));
+
+    ASSERT_NE(built.scene, nullptr) << built.message;
+    EXPECT_TRUE(sameTown(*built.scene->package, townOracle));
+    // The reload asked for the town: the link named it when the request began.
+    ASSERT_NE(reloaded.scene, nullptr) << reloaded.message;
+    EXPECT_TRUE(sameTown(*reloaded.scene->package, townOracle));
+    // Whoever asks for the town later gets the town, and the link now gives the other town.
+    const SceneLoad later = sharedScene(town.folder.string());
+    ASSERT_NE(later.scene, nullptr) << later.message;
+    EXPECT_TRUE(sameTown(*later.scene->package, townOracle));
+    const SceneLoad throughLink = sharedScene(current.string());
+    ASSERT_NE(throughLink.scene, nullptr) << throughLink.message;
+    EXPECT_TRUE(sameTown(*throughLink.scene->package, otherOracle));
+}
+
+// What lies at route.qld beside a route package's "basemap".
+enum class RouteEntry { none, danglingLink, linkToAFolder };
+
+void placeRouteEntry(const fs::path& entry, RouteEntry kind) {
+    fs::remove(entry);
+    if (kind == RouteEntry::danglingLink) fs::create_symlink(entry.parent_path() / "gone", entry);
+    if (kind == RouteEntry::linkToAFolder) fs::create_directory_symlink(entry.parent_path(), entry);
+}
+
+struct RouteEntryCase {
+    const char* name;
+    RouteEntry before;
+    RouteEntry after;
+};
+
+void PrintTo(const RouteEntryCase& c, std::ostream* os) { *os << c.name; }
+
+class RouteEntryChange : public ::testing::TestWithParam<RouteEntryCase> {};
+
+// The loader takes any entry route.qld as the mark of a tile map; a change of it is a change.
+TEST_P(RouteEntryChange, BuildsANewSceneOfTheOtherMapKind) {
+    qltest::TempDir root{"ql-plugin-sharing"};
+    const qltest::RoutePackage trip = qltest::generateRoutePackage(root / "trip");
+    const fs::path entry = trip.folder / "route.qld";
+    placeRouteEntry(entry, GetParam().before);
+    const SceneLoad before = sharedScene(trip.folder.string());
+    ASSERT_NE(before.scene, nullptr) << before.message;
+    EXPECT_EQ(before.scene->package->tileMap, GetParam().before != RouteEntry::none);
+
+    placeRouteEntry(entry, GetParam().after);
+    const SceneLoad after = sharedScene(trip.folder.string());
+    ASSERT_NE(after.scene, nullptr) << after.message;
+    EXPECT_NE(after.scene.get(), before.scene.get());
+    EXPECT_EQ(after.scene->package->tileMap, GetParam().after != RouteEntry::none);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, RouteEntryChange,
+    ::testing::Values(
+        RouteEntryCase{"a dangling link comes", RouteEntry::none, RouteEntry::danglingLink},
+        RouteEntryCase{"a link to a folder comes", RouteEntry::none, RouteEntry::linkToAFolder},
+        RouteEntryCase{"a dangling link goes", RouteEntry::danglingLink, RouteEntry::none}));
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -34,14 +35,18 @@ struct FileIdentity {
 
 using Files = std::vector<FileIdentity>;
 
-std::optional<FileIdentity> identityOf(const fs::path& file, std::string name) {
-    struct stat status {};
-    if (::stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+FileIdentity identityFrom(const struct stat& status, std::string name) {
     return FileIdentity{std::move(name), static_cast<std::uint64_t>(status.st_dev),
                         static_cast<std::uint64_t>(status.st_ino),
                         static_cast<std::int64_t>(status.st_size),
                         static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 +
                             status.st_mtim.tv_nsec};
+}
+
+std::optional<FileIdentity> identityOf(const fs::path& file, std::string name) {
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    return identityFrom(status, std::move(name));
 }
 
 // Every regular file directly in the folder, by name; nothing when the folder cannot be read.
@@ -93,9 +98,14 @@ std::optional<Fingerprint> fingerprintOf(const fs::path& folder) {
     files = filesIn(print.layersFolder);
     if (!files) return std::nullopt;
     print.layerFiles = std::move(*files);
-    const fs::path route = print.layersFolder.parent_path() / "route.qld";
-    print.layerFiles.push_back(
-        identityOf(route, "../route.qld").value_or(FileIdentity{"../route.qld"}));
+    // The loader takes any entry of that name as the mark, a dangling link or a folder too, and
+    // does not read it.
+    fs::path last = print.layersFolder;
+    while (!last.empty() && last.filename().empty()) last = last.parent_path();
+    const fs::path route = last.parent_path() / "route.qld";
+    print.layerFiles.push_back(::lstat(route.c_str(), &status) == 0
+                                   ? identityFrom(status, "../route.qld")
+                                   : FileIdentity{"../route.qld"});
     return print;
 }
 
@@ -110,6 +120,7 @@ struct Cache {
     // One build at a time per folder, so clones made together share the first one's scene;
     // one small mutex per folder ever loaded.
     std::map<std::string, std::shared_ptr<std::mutex>> building;
+    std::function<void(SceneStep, const std::string&)> observer;
 };
 
 Cache& cache() {
@@ -155,6 +166,7 @@ SceneLoad sharedScene(const std::string& path, SceneReuse reuse) {
     if (!folder) return loadAndBuild(path);
     Cache& shared = cache();
     std::shared_ptr<std::mutex> building;
+    std::function<void(SceneStep, const std::string&)> observer;
     {
         std::lock_guard lock(shared.mutex);
         std::erase_if(shared.entries, [](const auto& entry) { return entry.second.scene.expired(); });
@@ -164,8 +176,11 @@ SceneLoad sharedScene(const std::string& path, SceneReuse reuse) {
         std::shared_ptr<std::mutex>& slot = shared.building[*folder];
         if (!slot) slot = std::make_shared<std::mutex>();
         building = slot;
+        observer = shared.observer;
     }
+    if (observer) observer(SceneStep::waiting, *folder);
     std::lock_guard buildLock(*building);
+    if (observer) observer(SceneStep::building, *folder);
 
     // Taken before the load, so that a file replaced while the loader reads cannot pass for
     // one it has read.
@@ -179,7 +194,9 @@ SceneLoad sharedScene(const std::string& path, SceneReuse reuse) {
         }
     }
 
-    SceneLoad result = loadAndBuild(path);
+    // Read through the folder the scene is kept under, not through the path: a link on the path
+    // may point elsewhere by now. The separator keeps a folder named like a .qld file whole.
+    SceneLoad result = loadAndBuild((fs::path(*folder) / "").string());
     if (!result.scene) return result;
     // A package that changed while it loaded is not kept: nobody could tell which state the
     // scene shows.
@@ -189,4 +206,10 @@ SceneLoad sharedScene(const std::string& path, SceneReuse reuse) {
         shared.entries[*folder] = Entry{*before, result.scene};
     }
     return result;
+}
+
+void observeSceneSteps(std::function<void(SceneStep, const std::string& folder)> observer) {
+    Cache& shared = cache();
+    std::lock_guard lock(shared.mutex);
+    shared.observer = std::move(observer);
 }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -242,6 +243,10 @@ struct TiltedRoadCase {
     ql::View view;
     PlaneRoad road;
 };
+
+void PrintTo(const TiltedRoadCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 constexpr double kRad = std::numbers::pi / 180.0;
 

@@ -9,11 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <ostream>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -200,6 +203,178 @@ TEST(RegionalLabels, RoadNamesReadLeftToRightAndUpright) {
     EXPECT_EQ(north.count, 1);
     EXPECT_GT(ink.y1 - ink.y0, 2 * (ink.x1 - ink.x0));
 }
+
+// A point of the map plane or of the raster, in pixels.
+struct Xy {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+// A road laid out in the flat, unrotated map plane of a view: pixels from the anchor, x east,
+// y south. It passes the point `through` heading `heading` degrees (0 east, 90 south) and turns
+// by `bend` radians per pixel, `reach` pixels both ways.
+struct PlaneRoad {
+    Xy through;
+    double heading;
+    double bend;
+    double reach;
+};
+
+// A 1280 x 720 view.
+ql::View view1280(uint32_t projection, double lon, double lat, double zoom, double rotation,
+                  double tiltX, double tiltY, double offsetX, double offsetY) {
+    ql::View v;
+    v.projection = projection;
+    v.centerLon = lon;
+    v.centerLat = lat;
+    v.zoom = zoom;
+    v.rotation = rotation;
+    v.tiltX = tiltX;
+    v.tiltY = tiltY;
+    v.offsetX = offsetX;
+    v.offsetY = offsetY;
+    v.width = 1280;
+    v.height = 720;
+    return v;
+}
+
+struct TiltedRoadCase {
+    const char* what;
+    ql::View view;
+    PlaneRoad road;
+};
+
+void PrintTo(const TiltedRoadCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+constexpr double kRad = std::numbers::pi / 180.0;
+
+double mercatorY(double lat) {
+    return std::log(std::tan(0.25 * std::numbers::pi + 0.5 * lat * kRad)) / kRad;
+}
+
+// Points of the road every 20 pixels of the map plane.
+std::vector<Xy> planePoints(const PlaneRoad& road) {
+    std::vector<Xy> points;
+    const double a = road.heading * kRad;
+    for (double u = -road.reach; u <= road.reach; u += 20.0) {
+        if (road.bend == 0.0) {
+            points.push_back({road.through.x + u * std::cos(a), road.through.y + u * std::sin(a)});
+        } else {
+            const double b = a + road.bend * u;
+            points.push_back({road.through.x + (std::sin(b) - std::sin(a)) / road.bend,
+                              road.through.y - (std::cos(b) - std::cos(a)) / road.bend});
+        }
+    }
+    return points;
+}
+
+// The geographic point at a map-plane offset of the view: the inverse of the flat projections.
+ql::Point geographic(const ql::View& v, Xy plane) {
+    const double ppd = v.zoom * v.width / 360.0;
+    const double lon = v.centerLon + plane.x / ppd;
+    if (v.projection == 0) return {lon, v.centerLat - plane.y / ppd};
+    const double y = (mercatorY(v.centerLat) - plane.y / ppd) * kRad;
+    return {lon, (2.0 * std::atan(std::exp(y)) - 0.5 * std::numbers::pi) / kRad};
+}
+
+// Where the raster shows a map-plane offset: turned by the rotation, tilted back about the
+// horizontal and then the vertical axis (65 degrees a unit), seen in perspective from 1.6 raster
+// heights, never nearer than 0.15 of that, moved to the anchor.
+Xy onRaster(const ql::View& v, Xy plane) {
+    const double r = v.rotation * kRad;
+    const double x = plane.x * std::cos(r) - plane.y * std::sin(r);
+    const double y = plane.x * std::sin(r) + plane.y * std::cos(r);
+    const double t1 = v.tiltX * 65.0 * kRad;
+    const double t2 = v.tiltY * 65.0 * kRad;
+    const double y1 = y * std::cos(t1);
+    const double z1 = -y * std::sin(t1);
+    const double x2 = x * std::cos(t2) - z1 * std::sin(t2);
+    const double z2 = x * std::sin(t2) + z1 * std::cos(t2);
+    const double d = 1.6 * v.height;
+    const double scale = d / std::max(d + z2, 0.15 * d);
+    return {x2 * scale + v.width * (0.5 + v.offsetX), y1 * scale + v.height * (0.5 + v.offsetY)};
+}
+
+double distanceToPolyline(Xy p, const std::vector<Xy>& line) {
+    double best = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        const Xy a = line[i - 1];
+        const double dx = line[i].x - a.x;
+        const double dy = line[i].y - a.y;
+        const double t = std::clamp(
+            ((p.x - a.x) * dx + (p.y - a.y) * dy) / std::max(dx * dx + dy * dy, 1e-12), 0.0, 1.0);
+        best = std::min(best, std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy));
+    }
+    return best;
+}
+
+struct PlacedName {
+    int count = -1;
+    Xy centre;
+    double distance = 0.0;  // from the road as the raster shows it
+};
+
+PlacedName placeName(const TiltedRoadCase& c) {
+    const ql::View& v = c.view;
+    std::vector<ql::Point> points;
+    std::vector<Xy> shown;
+    ql::Point lo{1e9, 1e9};
+    ql::Point hi{-1e9, -1e9};
+    for (const Xy& q : planePoints(c.road)) {
+        const ql::Point g = geographic(v, q);
+        points.push_back(g);
+        shown.push_back(onRaster(v, q));
+        lo = {std::min(lo.lon, g.lon), std::min(lo.lat, g.lat)};
+        hi = {std::max(hi.lon, g.lon), std::max(hi.lat, g.lat)};
+    }
+    drawtest::Layers layers;
+    layers.roads = {line("Kastanienallee", points, "primary")};
+    const ql::RegionalMap map = drawtest::makeMap(lo.lon, lo.lat, hi.lon, hi.lat, layers);
+    gfx::Image image = drawtest::blankImage(v.width, v.height);
+    gfx::Context ctx(image);
+    int count = -1;
+    ql::drawRegionalLabels(ctx, map, ql::Projector(v), v, labelStyle(), dejaVu(), &count);
+    PlacedName placed;
+    placed.count = count;
+    const gfxtest::Ink ink = gfxtest::inkOf(image);
+    placed.centre = {0.5 * (ink.x0 + ink.x1), 0.5 * (ink.y0 + ink.y1)};
+    placed.distance = distanceToPolyline(placed.centre, shown);
+    return placed;
+}
+
+class RoadNameOnItsRoad : public ::testing::TestWithParam<TiltedRoadCase> {};
+
+// Most of each road lies off the raster, where the tilt's depth floor bends a straight road and
+// a gentle curve drifts far from any chord of it: the name still sits on the road as drawn.
+TEST_P(RoadNameOnItsRoad, NameCentreLiesOnTheProjectedRoad) {
+    const PlacedName placed = placeName(GetParam());
+    ASSERT_EQ(placed.count, 1);
+    // Size 2 at s = 720 / 1080: the text is 16.7 pixels high.
+    EXPECT_LT(placed.distance, 0.5 * 2.0 * 12.5 * 720.0 / 1080.0)
+        << "centre " << placed.centre.x << ", " << placed.centre.y;
+}
+
+// The first view leans so that the depth floor bends a straight road by a few degrees just off
+// the raster's lower left.
+const ql::View kLeaning =
+    view1280(1, 1.02277241, 82.9884545, 6492.48, -19.7928, 0.6663, 0.510232, -0.081647, 0.117426);
+const ql::View kTurnedPlate = view1280(0, 9.99, 53.55, 12000.0, 40.0, 0.8, 0.0, 0.1, 0.15);
+const ql::View kBothTilts = view1280(1, 9.99, 53.55, 12000.0, 130.0, 0.4, -0.6, -0.1, 0.05);
+const ql::View kUntilted = view1280(1, 9.99, 53.55, 12000.0, 0.0, 0.0, 0.0, 0.0, 0.0);
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RoadNameOnItsRoad,
+    ::testing::Values(
+        TiltedRoadCase{"MercatorStraight", kLeaning, {{0.0, -400.0}, 20.0, 0.0, 40000.0}},
+        TiltedRoadCase{"MercatorCurve", kLeaning, {{0.0, 0.0}, 40.0, 1.0 / 8000.0, 3000.0}},
+        TiltedRoadCase{"PlateStraight", kTurnedPlate, {{0.0, -400.0}, 120.0, 0.0, 40000.0}},
+        TiltedRoadCase{"PlateCurve", kTurnedPlate, {{0.0, -400.0}, 0.0, 1.0 / 8000.0, 3000.0}},
+        TiltedRoadCase{"BothTiltsStraight", kBothTilts, {{0.0, -400.0}, 0.0, 0.0, 40000.0}},
+        TiltedRoadCase{"BothTiltsCurve", kBothTilts, {{0.0, 0.0}, 40.0, 1.0 / 8000.0, 3000.0}},
+        TiltedRoadCase{"UntiltedCurve", kUntilted, {{0.0, 0.0}, 20.0, 1.0 / 8000.0, 3000.0}}),
+    [](const ::testing::TestParamInfo<TiltedRoadCase>& info) { return info.param.what; });
 
 TEST(RegionalLabels, RightToLeftAndComplexScriptsAreWritten) {
     drawtest::Layers layers;

@@ -1,5 +1,6 @@
 #include "labels/road_name_stretch.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -12,6 +13,10 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 // Directions closer than this (radians) still count as one straight stretch.
 constexpr double kBend = 0.15;
+// A chord stands for its stretch only while every point of the stretch lies within this many
+// s of it: off the raster the depth floor bends a straight road, and a long gentle curve drifts
+// from its chord, so the visible part of the chord alone can run beside the road.
+constexpr double kHug = 2.0;
 
 // Clips the segment to the rectangle (Liang–Barsky); false when nothing is left.
 bool clipSegment(double& x0, double& y0, double& x1, double& y1, double lo, double hiX,
@@ -49,6 +54,25 @@ double turn(double a, double b) {
     return std::fabs(std::remainder(a - b, 2.0 * kPi));
 }
 
+// The chord directions from a stretch's start that pass within `tolerance` of every point taken
+// so far, as angles relative to the stretch's first direction. Each point allows a cone around
+// its own direction; the stretch keeps only directions inside all of them.
+struct ChordCone {
+    double lo = -kPi;
+    double hi = kPi;
+
+    bool holds(double angle) const { return angle >= lo && angle <= hi; }
+
+    // Narrows the cone to the directions that pass within `tolerance` of a point `distance`
+    // away at `angle`; a point that near the start allows every direction.
+    void narrow(double angle, double distance, double tolerance) {
+        if (!(distance > tolerance)) return;
+        const double half = std::asin(tolerance / distance);
+        lo = std::max(lo, angle - half);
+        hi = std::min(hi, angle + half);
+    }
+};
+
 }  // namespace
 
 Candidate longestStretch(const Dataset& data, const CountryRecord& record,
@@ -67,6 +91,7 @@ Candidate longestStretch(const Dataset& data, const CountryRecord& record,
         int steps = 0;
         double startX = 0.0, startY = 0.0, prevX = 0.0, prevY = 0.0;
         double firstDir = 0.0, prevDir = 0.0;
+        ChordCone cone;
         for (const Point& p : scratch) {
             double x = 0.0;
             double y = 0.0;
@@ -86,12 +111,21 @@ Candidate longestStretch(const Dataset& data, const CountryRecord& record,
             const double dy = y - prevY;
             if (std::hypot(dx, dy) < 0.1 * s) continue;
             const double dir = std::atan2(dy, dx);
-            if (steps > 0 && (turn(dir, prevDir) > kBend || turn(dir, firstDir) > kBend)) {
+            // The chord from the stretch's start to this point, relative to its first direction.
+            const auto chord = [&] {
+                return std::remainder(std::atan2(y - startY, x - startX) - firstDir, 2.0 * kPi);
+            };
+            if (steps > 0 && (turn(dir, prevDir) > kBend || turn(dir, firstDir) > kBend ||
+                              !cone.holds(chord()))) {
                 startX = prevX;
                 startY = prevY;
                 steps = 0;
             }
-            if (steps == 0) firstDir = dir;
+            if (steps == 0) {
+                firstDir = dir;
+                cone = ChordCone{};
+            }
+            cone.narrow(chord(), std::hypot(x - startX, y - startY), kHug * s);
             prevDir = dir;
             ++steps;
             prevX = x;

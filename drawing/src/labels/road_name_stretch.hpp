@@ -19,7 +19,8 @@ struct Candidate {
 };
 
 // The longest straight stretch of the record's open lines, clipped 20·s inside the raster, that
-// holds at least `textWidth` + 20·s; a fresh candidate (length 0) when none does.
+// holds at least `textWidth` + 20·s; a fresh candidate (length 0) when none does. A stretch's
+// chord keeps within 2·s of every point of it, so the name lies on the road as drawn.
 Candidate longestStretch(const Dataset& data, const CountryRecord& record,
                          const Projector& projector, const View& view, double s, double shift,
                          double textWidth, std::vector<Point>& scratch);

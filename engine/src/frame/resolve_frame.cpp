@@ -90,12 +90,10 @@ void placeLabels(const UserParams& u, const RouteData& route, FrameSettings& fs)
         const double y = clip[1] / clip[3];
         // A little beyond the edge still counts: the label card reaches into the image.
         if (!(std::fabs(x) <= 1.6) || !(std::fabs(y) <= 1.6)) continue;
-        // The card is held inside the picture, so it fades as its station leaves, and is gone
-        // by the cut-off instead of vanishing there.
+        // The card is held inside the picture, so it fades as its station leaves, and is
+        // transparent by the cut-off instead of vanishing there.
         const double edge = 1.0 - smoothstep((std::max(std::fabs(x), std::fabs(y)) - 1.2) / 0.4);
-        const double shown = alpha * edge;
-        if (shown <= 0.002) continue;
-        fs.labels.push_back({texts[i], x, y, shown, i > 0 && i + 1 == texts.size()});
+        fs.labels.push_back({texts[i], x, y, alpha * edge, i > 0 && i + 1 == texts.size()});
     }
 }
 

@@ -129,9 +129,9 @@ TEST_F(FrameLabelsTest, LabelsFadeOutAsTheirStationLeavesThePicture) {
             const auto label = std::find_if(f.labels.begin(), f.labels.end(),
                                             [](const auto& l) { return l.text.title == "Hier"; });
             if (label == f.labels.end()) {
-                // Gone only where it would be all but transparent, as it was the step before.
+                // Gone only beyond the cut-off, and all but transparent the step before.
                 gone = true;
-                EXPECT_LT(edgeFade(p), 0.01) << d;
+                EXPECT_GT(out, 1.6) << d;
                 EXPECT_LT(previousAlpha, 0.01) << d;
                 continue;
             }

@@ -41,18 +41,18 @@ struct IdentityCase {
 
 const IdentityCase kCases[] = {
     // name, look, shadows, quality, sub-frames, provenance, hash
-    {"Hell", 0, true, 0, 1, false, 0x01557a825e695517ull},
-    {"HellNoShadows", 0, false, 0, 1, false, 0x827f2965e774ba35ull},
-    {"Nacht", 1, true, 0, 1, false, 0x9267b2b45e52fb95ull},
-    {"NachtNoShadows", 1, false, 0, 1, false, 0xa888a5edce5b5b4dull},
-    {"Blaupause", 2, true, 0, 1, false, 0xfac5c1897a98e432ull},
-    {"BlaupauseNoShadows", 2, false, 0, 1, false, 0xa4bf2cc3a50ffbf4ull},
-    {"Ton", 3, true, 0, 1, false, 0xdeffabbc8b161515ull},
-    {"TonNoShadows", 3, false, 0, 1, false, 0xc99030f3ab55f171ull},
-    {"HellFinal", 0, true, 1, 1, false, 0x648aba35f94279daull},
-    {"HellSubframes", 0, true, 0, 4, false, 0x5fcc00bf73b71fffull},
-    {"HellSubframesNoShadows", 0, false, 0, 4, false, 0x42491ad2e23acd5cull},
-    {"NachtProvenance", 1, true, 0, 1, true, 0xfa2e27505282760full},
+    {"Hell", 0, true, 0, 1, false, 0xf08ee2e903304ed2ull},
+    {"HellNoShadows", 0, false, 0, 1, false, 0x80d7c113a1882804ull},
+    {"Nacht", 1, true, 0, 1, false, 0x9b84e4a05b9f1cc8ull},
+    {"NachtNoShadows", 1, false, 0, 1, false, 0xb26875b51e3fed60ull},
+    {"Blaupause", 2, true, 0, 1, false, 0x12940ee3c2a66682ull},
+    {"BlaupauseNoShadows", 2, false, 0, 1, false, 0x7152d3e7bf920b6cull},
+    {"Ton", 3, true, 0, 1, false, 0x8ff9af38b5da6008ull},
+    {"TonNoShadows", 3, false, 0, 1, false, 0x7be288f33b25289cull},
+    {"HellFinal", 0, true, 1, 1, false, 0x33892e240b5bb86full},
+    {"HellSubframes", 0, true, 0, 4, false, 0xfce1351b7b7a0c1eull},
+    {"HellSubframesNoShadows", 0, false, 0, 4, false, 0x1c17cb53d33bb88dull},
+    {"NachtProvenance", 1, true, 0, 1, true, 0xdf151ad53e661a1eull},
 };
 
 std::uint64_t fnv1a(const std::vector<float>& values) {

@@ -1,8 +1,169 @@
 #include "card_layout.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace ql3d {
+
+namespace {
+
+// A card in one column of the picture: its centre x and half size are fixed, only the centre y
+// is chosen, from top to bottom (the centres that keep the card inside the margins).
+struct Column {
+    double cx = 0.0;
+    double hw = 0.0;
+    double hh = 0.0;
+    double gap = 0.0;
+    double margin = 0.0;
+    double top = 0.0;
+    double bottom = 0.0;
+};
+
+// Far below a pixel: centres this close to a margin count as inside it.
+constexpr double kSlack = 1e-6;
+
+// Centres strictly between lo and hi bring the card closer than the gap to a card placed before.
+struct Span {
+    double lo = 0.0;
+    double hi = 0.0;
+};
+
+// The card comes closer than the gap to p across: p stands in the card's column.
+bool sharesColumn(const Column& c, const CardBounds& p) {
+    return c.cx + c.hw + c.gap > p.left && c.cx - c.hw - c.gap < p.right;
+}
+
+bool overlaps(const Column& c, double cy, const CardBounds& p) {
+    return sharesColumn(c, p) && cy + c.hh + c.gap > p.top && cy - c.hh - c.gap < p.bottom;
+}
+
+bool fits(const Column& c, double cy, const std::vector<CardBounds>& placed) {
+    if (!(cy >= c.top - kSlack && cy <= c.bottom + kSlack)) return false;
+    return std::none_of(placed.begin(), placed.end(),
+                        [&](const CardBounds& p) { return overlaps(c, cy, p); });
+}
+
+// The card steps over each card it meets: above it, or below it where above would cross the
+// top margin. Where this ends clear, the card stays there, so cards that fit keep their places.
+double stepOver(const Column& c, double cy, const std::vector<CardBounds>& placed) {
+    for (int pass = 0; pass < 8; ++pass) {
+        bool moved = false;
+        for (const CardBounds& p : placed) {
+            if (!overlaps(c, cy, p)) continue;
+            const double above = p.top - c.gap - c.hh;
+            cy = above - c.hh < c.margin ? p.bottom + c.gap + c.hh : above;
+            moved = true;
+        }
+        if (!moved) break;
+    }
+    return cy;
+}
+
+// The cards placed before that share the column, as merged, sorted spans of forbidden centres.
+std::vector<Span> blockedSpans(const Column& c, const std::vector<CardBounds>& placed) {
+    std::vector<Span> spans;
+    for (const CardBounds& p : placed) {
+        if (!sharesColumn(c, p)) continue;
+        const Span span{p.top - c.gap - c.hh, p.bottom + c.gap + c.hh};
+        if (span.lo < span.hi) spans.push_back(span);  // also leaves out NaN
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.lo < b.lo; });
+    std::vector<Span> merged;
+    for (const Span& span : spans) {
+        // Spans that only touch leave the touching centre free.
+        if (!merged.empty() && span.lo < merged.back().hi) {
+            merged.back().hi = std::max(merged.back().hi, span.hi);
+        } else {
+            merged.push_back(span);
+        }
+    }
+    return merged;
+}
+
+// The free centre nearest to the wanted one, above on a tie; false when the column is full.
+bool nearestFree(const Column& c, double wanted, const std::vector<Span>& spans, double& cy) {
+    const auto inside = std::find_if(spans.begin(), spans.end(), [&](const Span& span) {
+        return wanted > span.lo && wanted < span.hi;
+    });
+    if (inside == spans.end()) {
+        cy = wanted;
+        return true;
+    }
+    const bool above = inside->lo >= c.top - kSlack;
+    const bool below = inside->hi <= c.bottom + kSlack;
+    if (above && (!below || wanted - inside->lo <= inside->hi - wanted)) {
+        cy = inside->lo;
+        return true;
+    }
+    if (below) {
+        cy = inside->hi;
+        return true;
+    }
+    return false;
+}
+
+// Where the column is full: the centre where the card covers the least area of the cards placed
+// before, nearest to the wanted one among equals. The covered area is piecewise linear in the
+// centre, so its least value lies at a kink, at a margin or at the wanted centre.
+double leastCovering(const Column& c, double wanted, const std::vector<CardBounds>& placed) {
+    struct Kink {
+        double at;
+        double slope;
+    };
+    std::vector<Kink> kinks;
+    std::vector<std::pair<double, const CardBounds*>> under;  // x overlap, card
+    double most = 0.0;
+    for (const CardBounds& p : placed) {
+        const double wide = std::min(c.cx + c.hw, p.right) - std::max(c.cx - c.hw, p.left);
+        if (!(wide > 0.0) || !(p.top < p.bottom)) continue;
+        under.emplace_back(wide, &p);
+        most += wide * 2.0 * c.hh;
+        // Covered height: rises from the card's bottom reaching p, level while one holds the
+        // other, falls until its top leaves p.
+        kinks.push_back({p.top - c.hh, wide});
+        kinks.push_back({std::min(p.top + c.hh, p.bottom - c.hh), -wide});
+        kinks.push_back({std::max(p.top + c.hh, p.bottom - c.hh), -wide});
+        kinks.push_back({p.bottom + c.hh, wide});
+    }
+    const auto coveredAt = [&](double cy) {
+        double area = 0.0;
+        for (const auto& [wide, p] : under) {
+            const double high = std::min(cy + c.hh, p->bottom) - std::max(cy - c.hh, p->top);
+            if (high > 0.0) area += wide * high;
+        }
+        return area;
+    };
+    std::sort(kinks.begin(), kinks.end(), [](const Kink& a, const Kink& b) { return a.at < b.at; });
+
+    const double tolerance = 1e-9 * std::max(most, 1.0);
+    double best = wanted;
+    double bestArea = coveredAt(wanted);
+    const auto consider = [&](double cy, double area) {
+        if (area < bestArea - tolerance ||
+            (area <= bestArea + tolerance && std::fabs(cy - wanted) < std::fabs(best - wanted))) {
+            best = cy;
+            bestArea = area;
+        }
+    };
+    // Walk the kinks from the top margin down, carrying the area along the slope.
+    double at = c.top;
+    double area = coveredAt(at);
+    double slope = 0.0;
+    size_t k = 0;
+    for (; k < kinks.size() && kinks[k].at <= at; ++k) slope += kinks[k].slope;
+    consider(at, area);
+    for (; k < kinks.size() && kinks[k].at < c.bottom; ++k) {
+        area += slope * (kinks[k].at - at);
+        at = kinks[k].at;
+        slope += kinks[k].slope;
+        consider(at, area);
+    }
+    consider(c.bottom, area + slope * (c.bottom - at));
+    return best;
+}
+
+}  // namespace
 
 CardPlacement placeCard(const FrameSettings& centre, const FrameSettings::Label& label,
                         int imageWidth, int imageHeight, const std::vector<CardBounds>& placed) {
@@ -17,21 +178,23 @@ CardPlacement placeCard(const FrameSettings& centre, const FrameSettings::Label&
     // The last station's card clears the pin.
     const double lift = 16.0 * s + (label.last && centre.routePin ? 46.0 * s : 0.0);
     const double margin = 20.0 * s;
-    double cx = std::clamp(ax, margin + hw, std::max(margin + hw, width - hw - margin));
-    double cy = std::clamp(ay - lift - hh, margin + hh, std::max(margin + hh, height - hh - margin));
+    Column column;
+    column.cx = std::clamp(ax, margin + hw, std::max(margin + hw, width - hw - margin));
+    column.hw = hw;
+    column.hh = hh;
+    column.gap = 8.0 * s;
+    column.margin = margin;
+    column.top = margin + hh;
+    column.bottom = std::max(margin + hh, height - hh - margin);
+    const double wanted = std::clamp(ay - lift - hh, column.top, column.bottom);
+    const double cx = column.cx;
 
-    const double gap = 8.0 * s;
-    for (int pass = 0; pass < 8; ++pass) {
-        bool moved = false;
-        for (const CardBounds& p : placed) {
-            const bool overlaps = cx + hw + gap > p.left && cx - hw - gap < p.right &&
-                                  cy + hh + gap > p.top && cy - hh - gap < p.bottom;
-            if (!overlaps) continue;
-            const double above = p.top - gap - hh;
-            cy = above - hh < margin ? p.bottom + gap + hh : above;
-            moved = true;
-        }
-        if (!moved) break;
+    // A card goes to the free place nearest to where it wants to be; only in a full column does
+    // it cover others, as little as it can.
+    double cy = stepOver(column, wanted, placed);
+    if (!fits(column, cy, placed) &&
+        !nearestFree(column, wanted, blockedSpans(column, placed), cy)) {
+        cy = leastCovering(column, wanted, placed);
     }
 
     CardPlacement out;

@@ -21,7 +21,8 @@ struct CardPlacement {
 };
 
 // Places the card of a label whose text image is imageWidth × imageHeight pixels above its
-// station, inside the picture, clear of the pin and of the cards placed before.
+// station, inside the picture, clear of the pin and, at the free place nearest to that, of the
+// cards placed before; where no place is free, where it covers them least.
 CardPlacement placeCard(const FrameSettings& centre, const FrameSettings::Label& label,
                         int imageWidth, int imageHeight, const std::vector<CardBounds>& placed);
 

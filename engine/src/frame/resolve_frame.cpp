@@ -33,6 +33,12 @@ double clampOr(double v, double lo, double hi, double notFinite) {
     return std::isfinite(v) ? clampHiLo(v, lo, hi) : notFinite;
 }
 
+// 0 up to t = 0, 1 from t = 1 on, with zero slope at both ends.
+double smoothstep(double t) {
+    t = clampHiLo(t, 0.0, 1.0);
+    return t * t * (3.0 - 2.0 * t);
+}
+
 // A route point as drawn: the exaggerated height, lifted a metre off the ground.
 Vec3 drawnPoint(Vec3 p, double exaggeration) {
     p.z = p.z * exaggeration + 1.0;
@@ -63,7 +69,8 @@ Mat4 skyRayMatrix(const CameraBasis& b, double fov, double aspect) {
     return s;
 }
 
-// The station labels in view, fading in as the head approaches each station after the first.
+// The station labels in view, fading in as the head approaches each station after the first
+// and out as the station leaves the picture.
 void placeLabels(const UserParams& u, const RouteData& route, FrameSettings& fs) {
     const double len = route.length;
     const std::vector<LabelText> texts = labelTexts(route.stationNames, u.labelTexts);
@@ -73,8 +80,7 @@ void placeLabels(const UserParams& u, const RouteData& route, FrameSettings& fs)
         const double s = clampHiLo(route.stationDistances[i], 0.0, len);
         double alpha = 1.0;
         if (i > 0 && u.labelReveal) {
-            const double t = clampHiLo((fs.headDistance - (s - fade)) / fade, 0.0, 1.0);
-            alpha = t * t * (3.0 - 2.0 * t);
+            alpha = smoothstep((fs.headDistance - (s - fade)) / fade);
         }
         if (alpha <= 0.002 || (texts[i].title.empty() && texts[i].subtitle.empty())) continue;
         const auto clip =
@@ -84,7 +90,10 @@ void placeLabels(const UserParams& u, const RouteData& route, FrameSettings& fs)
         const double y = clip[1] / clip[3];
         // A little beyond the edge still counts: the label card reaches into the image.
         if (!(std::fabs(x) <= 1.6) || !(std::fabs(y) <= 1.6)) continue;
-        fs.labels.push_back({texts[i], x, y, alpha, i > 0 && i + 1 == texts.size()});
+        // The card is held inside the picture, so it fades as its station leaves, and is
+        // transparent by the cut-off instead of vanishing there.
+        const double edge = 1.0 - smoothstep((std::max(std::fabs(x), std::fabs(y)) - 1.2) / 0.4);
+        fs.labels.push_back({texts[i], x, y, alpha * edge, i > 0 && i + 1 == texts.size()});
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -40,6 +41,14 @@ class FrameLabelsTest : public testing::Test {
     static FrameSettings resolve(const UserParams& u, const ql3d::RouteData& r) {
         return ql3d::resolveFrame(u, frametest::flatScene(), &r, 1920, 1080);
     }
+
+    // How much of a label shows at its anchor: all of it up to 1.2 half-images from the middle
+    // on either axis, nothing at 1.6, smoothly between.
+    static double edgeFade(const frametest::Projected& p) {
+        const double t =
+            std::clamp((std::max(std::fabs(p.x), std::fabs(p.y)) - 1.2) / 0.4, 0.0, 1.0);
+        return 1.0 - t * t * (3.0 - 2.0 * t);
+    }
 };
 
 TEST_F(FrameLabelsTest, AllStationsOnceTheHeadHasArrived) {
@@ -53,10 +62,12 @@ TEST_F(FrameLabelsTest, AllStationsOnceTheHeadHasArrived) {
     EXPECT_EQ(f.labels[1].text.title, "Mitte");
     EXPECT_EQ(f.labels[2].text.title, "Ende");
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(f.labels[i].alpha, 1.0);
         EXPECT_EQ(f.labels[i].last, i == 2);
         // Anchored where the station projects: x in the middle, y by the distance north.
         const auto p = frametest::project(f, {0.0, -500.0 + 500.0 * i, 1.0});
+        // The end stations lie beyond the edge and have begun to fade.
+        EXPECT_NEAR(f.labels[i].alpha, edgeFade(p), 1e-12);
+        EXPECT_EQ(f.labels[i].alpha == 1.0, i == 1);
         EXPECT_DOUBLE_EQ(f.labels[i].x, p.x);
         EXPECT_DOUBLE_EQ(f.labels[i].y, p.y);
         EXPECT_NEAR(f.labels[i].x, 0.0, 1e-9);
@@ -78,8 +89,8 @@ TEST_F(FrameLabelsTest, LabelsFadeInAsTheHeadApproaches) {
                          Case{0.48, 2, 0.5}, Case{0.5, 2, 1.0}, Case{0.7, 2, 1.0}}) {
         const FrameSettings f = resolve(above(c.progress), *r);
         ASSERT_EQ(f.labels.size(), c.count) << c.progress;
-        // The first station never fades.
-        EXPECT_EQ(f.labels[0].alpha, 1.0);
+        // The first station never fades in; it lies beyond the edge and fades out there.
+        EXPECT_NEAR(f.labels[0].alpha, edgeFade(frametest::project(f, {0.0, -500.0, 1.0})), 1e-12);
         EXPECT_EQ(f.labels[0].text.title, "Süd");
         EXPECT_FALSE(f.labels[0].last);
         if (c.count > 1) {
@@ -89,6 +100,56 @@ TEST_F(FrameLabelsTest, LabelsFadeInAsTheHeadApproaches) {
     UserParams u = above(0.0);
     u.labelReveal = false;
     EXPECT_EQ(resolve(u, *r).labels.size(), 3u);
+}
+
+TEST_F(FrameLabelsTest, LabelsFadeOutAsTheirStationLeavesThePicture) {
+    // The first station (which never fades in) at the origin, the other one far south. The
+    // camera looks straight down and moves east, or north, in 2 m steps, carrying the station
+    // out of the picture to the left, or out at the bottom.
+    const auto r = frametest::route({{0.0, 0.0, 0.0}, {0.0, -5000.0, 0.0}}, {"Hier", "Fern"},
+                                    {{0.0, 0.0}, {0.0, -5000.0}});
+    struct Axis {
+        double east;
+        double north;
+    };
+    for (const Axis a : {Axis{1.0, 0.0}, Axis{0.0, 1.0}}) {
+        SCOPED_TRACE(a.east > 0.0 ? "along x" : "along y");
+        double previousAlpha = 1.0;
+        double previousOut = 0.0;
+        bool fading = false;
+        bool gone = false;
+        for (double d = 0.0; d <= 3000.0 && !gone; d += 2.0) {
+            UserParams u = above(1.0);
+            u.camEast = a.east * d;
+            u.camNorth = a.north * d;
+            const FrameSettings f = resolve(u, *r);
+            const frametest::Projected p = frametest::project(f, {0.0, 0.0, 1.0});
+            EXPECT_LT(std::fabs(a.east > 0.0 ? p.y : p.x), 1e-6) << d;
+            const double out = std::max(std::fabs(p.x), std::fabs(p.y));
+            const auto label = std::find_if(f.labels.begin(), f.labels.end(),
+                                            [](const auto& l) { return l.text.title == "Hier"; });
+            if (label == f.labels.end()) {
+                // Gone only beyond the cut-off, and all but transparent the step before.
+                gone = true;
+                EXPECT_GT(out, 1.6) << d;
+                EXPECT_LT(previousAlpha, 0.01) << d;
+                continue;
+            }
+            EXPECT_LE(out, 1.6) << d;
+            if (out <= 1.0) {
+                EXPECT_EQ(label->alpha, 1.0) << d;
+            }
+            EXPECT_NEAR(label->alpha, edgeFade(p), 1e-12) << d;
+            // No step: never faster than the fade's steepest slope, 1.5 / 0.4 per half-image.
+            EXPECT_LE(std::fabs(label->alpha - previousAlpha), 3.75 * (out - previousOut) + 1e-9)
+                << d;
+            fading = fading || (label->alpha > 0.1 && label->alpha < 0.9);
+            previousAlpha = label->alpha;
+            previousOut = out;
+        }
+        EXPECT_TRUE(fading);
+        EXPECT_TRUE(gone);
+    }
 }
 
 TEST_F(FrameLabelsTest, NoLabelsWhenSwitchedOffOrWithoutARoute) {

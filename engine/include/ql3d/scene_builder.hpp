@@ -55,7 +55,9 @@ struct SceneBuilder {
     std::vector<ql::Point> ringPoints;  // scratch for decoded rings
     std::vector<Vec3> normals;          // one per terrain sample
     std::vector<Contact> contacts;      // collected by buildings, used by contact shadows
-    std::vector<Vec3> crownPoints;      // tree crown template
+    // Building outlines (outer ring first, holes after), collected by buildings, used by trees.
+    std::vector<std::vector<std::vector<P2>>> footprints;
+    std::vector<Vec3> crownPoints;  // tree crown template
     std::vector<std::uint32_t> crownFaces;
 
     // Fills the scene in build order.

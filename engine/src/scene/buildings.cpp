@@ -6,8 +6,10 @@
 #include "ql3d/manifest.hpp"
 #include "ql3d/ring.hpp"
 #include "ql3d/scene_builder.hpp"
+#include "ql3d/terrain.hpp"
 #include "ql3d/triangulate.hpp"
 #include "scene_hash.hpp"
+#include "terrain_grid.hpp"
 
 namespace ql3d {
 
@@ -50,6 +52,39 @@ Vertex buildingVertex(const P2& p, double z, double nx, double ny, double nz, do
                   static_cast<float>(u),   v};
 }
 
+// The highest point of the terrain mesh along the closed ring. Along an edge the mesh is flat
+// between the places where the edge crosses a column line, a row line or a cell diagonal
+// (gx - gy whole), so its highest point is at an end or at one of those crossings. Crossings
+// are only taken within the grid's span, which bounds the work for any ring.
+double highestMeshAlong(const Terrain& t, const std::vector<P2>& ring) {
+    double best = -std::numeric_limits<double>::infinity();
+    const std::size_t n = ring.size();
+    const double lastCol = t.cols - 1.0;
+    const double lastRow = t.rows - 1.0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const P2& a = ring[k];
+        const P2& b = ring[(k + 1) % n];
+        best = std::max(best, static_cast<double>(t.heightOnMesh(a.x, a.y)));
+        const double ax = (a.x - t.originX) / t.cellX, ay = (a.y - t.originY) / t.cellY;
+        const double bx = (b.x - t.originX) / t.cellX, by = (b.y - t.originY) / t.cellY;
+        // Every whole value k in lo..hi that c passes on the way from c0 to c1.
+        auto crossings = [&](double c0, double c1, double lo, double hi) {
+            if (!std::isfinite(c0) || !std::isfinite(c1) || c0 == c1) return;
+            const double first = std::max(std::ceil(std::min(c0, c1)), lo);
+            const double last = std::min(std::floor(std::max(c0, c1)), hi);
+            for (double w = first; w <= last; w += 1.0) {
+                const double f = (w - c0) / (c1 - c0);
+                best = std::max(best, static_cast<double>(t.heightOnMesh(a.x + f * (b.x - a.x),
+                                                                         a.y + f * (b.y - a.y))));
+            }
+        };
+        crossings(ax, bx, 0.0, lastCol);
+        crossings(ay, by, 0.0, lastRow);
+        crossings(ax - ay, bx - by, -lastRow, lastCol);
+    }
+    return best;
+}
+
 }  // namespace
 
 void SceneBuilder::buildings(const ql::Dataset& dataset, bool is3D) {
@@ -67,11 +102,20 @@ void SceneBuilder::buildings(const ql::Dataset& dataset, bool is3D) {
         seed += 0x9E3779B1u;
 
         polygons(dataset, record, [&](const std::vector<std::vector<P2>>& rings) {
-            // The building stands on the lowest ground under its outline.
+            // The walls start at the lowest ground under the outline; the roof stands its height
+            // above the highest ground along every ring, so that on a slope it stays above the
+            // terrain at any exaggeration. On flat ground both are the same.
             double base = std::numeric_limits<double>::infinity();
             for (const P2& p : rings[0]) base = std::min(base, groundHeight(p.x, p.y));
             if (!std::isfinite(base)) return;
-            markRoof(rings[0], base, b.height);
+            double top = base;
+            if (hasTerrain && meshableGrid(*terrain)) {
+                for (const std::vector<P2>& ring : rings) {
+                    top = std::max(top, highestMeshAlong(*terrain, ring));
+                }
+            }
+            markRoof(rings[0], top, b.height);
+            footprints.push_back(rings);
 
             for (std::size_t r = 0; r < rings.size(); ++r) {
                 if (rings[r].size() < 3) continue;
@@ -100,8 +144,8 @@ void SceneBuilder::buildings(const ql::Dataset& dataset, bool is3D) {
                     const std::uint32_t v = nextVertex();
                     scene->vertices.push_back(buildingVertex(p, base, nx, ny, 0, b.min, tint));
                     scene->vertices.push_back(buildingVertex(q, base, nx, ny, 0, b.min, tint));
-                    scene->vertices.push_back(buildingVertex(q, base, nx, ny, 0, b.height, tint));
-                    scene->vertices.push_back(buildingVertex(p, base, nx, ny, 0, b.height, tint));
+                    scene->vertices.push_back(buildingVertex(q, top, nx, ny, 0, b.height, tint));
+                    scene->vertices.push_back(buildingVertex(p, top, nx, ny, 0, b.height, tint));
                     tri(v, v + 1, v + 2);
                     tri(v, v + 2, v + 3);
                 }
@@ -115,7 +159,7 @@ void SceneBuilder::buildings(const ql::Dataset& dataset, bool is3D) {
             chargeIndices(bottom ? 2 * std::uint64_t{triangles.size()} : triangles.size());
             const std::uint32_t roof = nextVertex();
             for (const P2& p : points) {
-                scene->vertices.push_back(buildingVertex(p, base, 0, 0, 1, b.height, tint));
+                scene->vertices.push_back(buildingVertex(p, top, 0, 0, 1, b.height, tint));
             }
             for (std::size_t k = 0; k + 2 < triangles.size(); k += 3) {
                 tri(roof + triangles[k], roof + triangles[k + 1], roof + triangles[k + 2]);

@@ -2,14 +2,16 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 #include "grid_index.hpp"
+#include "polygon_index.hpp"
 #include "ql3d/package3d.hpp"
 #include "ql3d/ring.hpp"
 #include "ql3d/scene_builder.hpp"
 #include "scene_hash.hpp"
 #include "tree_crowns.hpp"
-#include "water_index.hpp"
 
 namespace ql3d {
 
@@ -20,6 +22,9 @@ constexpr std::uint32_t kLargeBudget = 150000;
 constexpr std::uint32_t kSmallBudget = 60000;
 constexpr double kMinSpacing = 13.0;
 constexpr std::uint32_t kConeSides = 7;
+constexpr double kWaterCell = 200.0;
+// Buildings are small: fine cells keep the few outlines a tree foot is tested against.
+constexpr double kFootprintCell = 50.0;
 
 // Green areas too low or wet for trees.
 bool treeless(const char* cls) {
@@ -48,11 +53,15 @@ Vertex treeVertex(double x, double y, double z, double nx, double ny, double nz,
 }  // namespace
 
 void SceneBuilder::trees(const ql::Dataset& green, const ql::Dataset& water) {
-    WaterIndex waterIndex;
+    PolygonIndex waterIndex(kWaterCell);
     for (const ql::CountryRecord& record : water.records) {
         polygons(water, record,
                  [&](const std::vector<std::vector<P2>>& rings) { waterIndex.add(rings); });
     }
+    // The outlines the buildings left: no tree grows through a building.
+    PolygonIndex footprintIndex(kFootprintCell);
+    for (std::vector<std::vector<P2>>& rings : footprints) footprintIndex.add(std::move(rings));
+    std::vector<std::vector<std::vector<P2>>>().swap(footprints);
 
     const bool large = std::max(package->halfX, package->halfY) > kLargePackageHalf;
     const std::uint32_t budget = large ? kLargeBudget : kSmallBudget;
@@ -140,7 +149,10 @@ void SceneBuilder::trees(const ql::Dataset& green, const ql::Dataset& water) {
                 auto r = [h0](std::uint32_t k) { return sceneHash(h0 + k); };
                 const P2 p{x + s * (0.15 + 0.7 * r(0)), y + s * (0.15 + 0.7 * r(1))};
                 if (p.x < box.minX || p.x > box.maxX || p.y < box.minY || p.y > box.maxY) continue;
-                if (!insideEvenOdd(rings, p) || waterIndex.contains(p)) continue;
+                if (!insideEvenOdd(rings, p) || waterIndex.contains(p) ||
+                    footprintIndex.contains(p)) {
+                    continue;
+                }
 
                 const TreeFoot foot{p.x, p.y, groundHeight(p.x, p.y), static_cast<float>(r(3))};
                 const double h = 3.0 + 2.2 * r(2);

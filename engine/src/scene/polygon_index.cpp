@@ -1,7 +1,8 @@
-#include "water_index.hpp"
+#include "polygon_index.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "grid_index.hpp"
 #include "ql3d/ring.hpp"
@@ -10,14 +11,10 @@ namespace ql3d {
 
 namespace {
 
-constexpr double kCell = 200.0;
+constexpr double kDefaultCell = 200.0;
 // Polygons covering more cells than this are tested by their cell range.
 constexpr std::int64_t kMaxFiledCells = 256;
 constexpr std::int64_t kCellLimit = std::int64_t{1} << 40;
-
-std::int64_t cellOf(double v) {
-    return clampToIndex(std::floor(v / kCell), -kCellLimit, kCellLimit);
-}
 
 std::uint64_t cellKey(std::int64_t cx, std::int64_t cy) {
     return (std::uint64_t{static_cast<std::uint32_t>(cx)} << 32) | static_cast<std::uint32_t>(cy);
@@ -40,13 +37,20 @@ bool insideEvenOdd(const std::vector<std::vector<P2>>& rings, const P2& p) {
     return inside;
 }
 
-void WaterIndex::add(const std::vector<std::vector<P2>>& rings) {
-    const std::vector<P2>& outer = rings[0];
-    if (outer.size() < 3) return;
-    const RingBox box = ringBounds(outer);
+PolygonIndex::PolygonIndex(double cell)
+    : cell_(cell > 0.0 && std::isfinite(cell) ? cell : kDefaultCell) {}
+
+std::int64_t PolygonIndex::cellOf(double v) const {
+    return clampToIndex(std::floor(v / cell_), -kCellLimit, kCellLimit);
+}
+
+void PolygonIndex::add(std::vector<std::vector<P2>> rings) {
+    if (rings.empty() || rings[0].size() < 3) return;
+    const RingBox box = ringBounds(rings[0]);
     const std::uint32_t id = static_cast<std::uint32_t>(polygons_.size());
-    polygons_.push_back(rings);
-    const CellRange range{cellOf(box.minX), cellOf(box.minY), cellOf(box.maxX), cellOf(box.maxY), id};
+    polygons_.push_back(std::move(rings));
+    const CellRange range{cellOf(box.minX), cellOf(box.minY), cellOf(box.maxX), cellOf(box.maxY),
+                          id};
     const std::int64_t w = range.x1 - range.x0 + 1;
     const std::int64_t h = range.y1 - range.y0 + 1;
     if (w > kMaxFiledCells || h > kMaxFiledCells || w * h > kMaxFiledCells) {
@@ -60,7 +64,7 @@ void WaterIndex::add(const std::vector<std::vector<P2>>& rings) {
     }
 }
 
-bool WaterIndex::contains(const P2& p) const {
+bool PolygonIndex::contains(const P2& p) const {
     const std::int64_t cx = cellOf(p.x);
     const std::int64_t cy = cellOf(p.y);
     if (auto it = cells_.find(cellKey(cx, cy)); it != cells_.end()) {

@@ -52,35 +52,54 @@ Vertex buildingVertex(const P2& p, double z, double nx, double ny, double nz, do
                   static_cast<float>(u),   v};
 }
 
-// The highest point of the terrain mesh along the closed ring. Along an edge the mesh is flat
-// between the places where the edge crosses a column line, a row line or a cell diagonal
-// (gx - gy whole), so its highest point is at an end or at one of those crossings. Crossings
-// are only taken within the grid's span, which bounds the work for any ring.
-double highestMeshAlong(const Terrain& t, const std::vector<P2>& ring) {
+// The highest point of the terrain mesh along the closed ring's edges, between their ends. Along
+// an edge the mesh is flat between the places where the edge crosses a column line, a row line
+// or a cell diagonal (gx - gy whole), so its highest point is at an end or at one of those
+// crossings, where the mesh height is a blend of the two samples of that line. Only crossings
+// within the grid's span count (outside it the mesh repeats its edge), which bounds the work
+// for any ring. The grid must be meshable.
+double highestMeshBetween(const Terrain& t, const std::vector<P2>& ring) {
     double best = -std::numeric_limits<double>::infinity();
-    const std::size_t n = ring.size();
+    const std::size_t cols = static_cast<std::size_t>(t.cols);
     const double lastCol = t.cols - 1.0;
     const double lastRow = t.rows - 1.0;
+    auto at = [&](double col, double row) {
+        return static_cast<double>(
+            t.heights[static_cast<std::size_t>(row) * cols + static_cast<std::size_t>(col)]);
+    };
+    auto blend = [](double h0, double h1, double f) { return h0 + f * (h1 - h0); };
+    // Every whole value w in lo..hi that c passes from c0 to c1, with its fraction of the edge.
+    auto crossings = [](double c0, double c1, double lo, double hi, auto&& visit) {
+        if (!std::isfinite(c0) || !std::isfinite(c1) || c0 == c1) return;
+        const double first = std::max(std::ceil(std::min(c0, c1)), lo);
+        const double last = std::min(std::floor(std::max(c0, c1)), hi);
+        for (double w = first; w <= last; w += 1.0) visit(w, (w - c0) / (c1 - c0));
+    };
+    const std::size_t n = ring.size();
     for (std::size_t k = 0; k < n; ++k) {
         const P2& a = ring[k];
         const P2& b = ring[(k + 1) % n];
-        best = std::max(best, static_cast<double>(t.heightOnMesh(a.x, a.y)));
         const double ax = (a.x - t.originX) / t.cellX, ay = (a.y - t.originY) / t.cellY;
         const double bx = (b.x - t.originX) / t.cellX, by = (b.y - t.originY) / t.cellY;
-        // Every whole value k in lo..hi that c passes on the way from c0 to c1.
-        auto crossings = [&](double c0, double c1, double lo, double hi) {
-            if (!std::isfinite(c0) || !std::isfinite(c1) || c0 == c1) return;
-            const double first = std::max(std::ceil(std::min(c0, c1)), lo);
-            const double last = std::min(std::floor(std::max(c0, c1)), hi);
-            for (double w = first; w <= last; w += 1.0) {
-                const double f = (w - c0) / (c1 - c0);
-                best = std::max(best, static_cast<double>(t.heightOnMesh(a.x + f * (b.x - a.x),
-                                                                         a.y + f * (b.y - a.y))));
-            }
-        };
-        crossings(ax, bx, 0.0, lastCol);
-        crossings(ay, by, 0.0, lastRow);
-        crossings(ax - ay, bx - by, -lastRow, lastCol);
+        crossings(ax, bx, 0.0, lastCol, [&](double col, double f) {
+            const double gy = std::clamp(ay + f * (by - ay), 0.0, lastRow);
+            const double row = std::min(std::floor(gy), lastRow - 1.0);
+            best = std::max(best, blend(at(col, row), at(col, row + 1), gy - row));
+        });
+        crossings(ay, by, 0.0, lastRow, [&](double row, double f) {
+            const double gx = std::clamp(ax + f * (bx - ax), 0.0, lastCol);
+            const double col = std::min(std::floor(gx), lastCol - 1.0);
+            best = std::max(best, blend(at(col, row), at(col + 1, row), gx - col));
+        });
+        // A diagonal crossing off the grid lies, clamped, on the grid's edge, where the column
+        // and row crossings already look.
+        crossings(ax - ay, bx - by, -lastRow, lastCol, [&](double d, double f) {
+            const double gx = ax + f * (bx - ax);
+            const double col = std::floor(gx);
+            const double row = col - d;
+            if (!(col >= 0.0 && col + 1.0 <= lastCol && row >= 0.0 && row + 1.0 <= lastRow)) return;
+            best = std::max(best, blend(at(col, row), at(col + 1, row + 1), gx - col));
+        });
     }
     return best;
 }
@@ -106,12 +125,19 @@ void SceneBuilder::buildings(const ql::Dataset& dataset, bool is3D) {
             // above the highest ground along every ring, so that on a slope it stays above the
             // terrain at any exaggeration. On flat ground both are the same.
             double base = std::numeric_limits<double>::infinity();
-            for (const P2& p : rings[0]) base = std::min(base, groundHeight(p.x, p.y));
+            double top = -std::numeric_limits<double>::infinity();
+            for (const P2& p : rings[0]) {
+                const double ground = groundHeight(p.x, p.y);
+                base = std::min(base, ground);
+                top = std::max(top, ground);
+            }
             if (!std::isfinite(base)) return;
-            double top = base;
             if (hasTerrain && meshableGrid(*terrain)) {
-                for (const std::vector<P2>& ring : rings) {
-                    top = std::max(top, highestMeshAlong(*terrain, ring));
+                for (std::size_t r = 0; r < rings.size(); ++r) {
+                    if (r > 0) {
+                        for (const P2& p : rings[r]) top = std::max(top, groundHeight(p.x, p.y));
+                    }
+                    top = std::max(top, highestMeshBetween(*terrain, rings[r]));
                 }
             }
             markRoof(rings[0], top, b.height);

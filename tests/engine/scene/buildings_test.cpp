@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -156,8 +157,8 @@ struct SlopeCase {
     const char* name;
     std::function<float(double, double)> ground;  // sampled every 20 m from -500 m
     std::vector<qltest::QldRing> rings;
-    double base;  // lowest ground under the outer ring's points
-    double top;   // highest ground along all rings
+    double base;  // lowest ground under the outer ring's points; NaN: only by the oracle below
+    double top;   // highest ground along all rings; NaN: only by the oracle below
     ql3d::P2 onRoof;
 };
 
@@ -165,6 +166,16 @@ struct SlopeCase {
 // exaggeration for the terrain mesh.
 double placed(double pz, double u, double exaggeration, double heightScale) {
     return pz * exaggeration + u * heightScale;
+}
+
+// A pentagon of 70 m radius turned off the grid's lines and diagonals.
+std::vector<ql::Point> pentagon(double cx, double cy) {
+    std::vector<ql::Point> out;
+    for (int k = 0; k < 5; ++k) {
+        const double a = 0.3 + 2 * M_PI * k / 5;
+        out.push_back(scenetest::at(cx + 70 * std::cos(a), cy + 70 * std::sin(a)));
+    }
+    return out;
 }
 
 // A 9 m building on ground that rises more than its height along its outline: at exaggeration
@@ -187,6 +198,16 @@ TEST(SceneBuildings, RoofStaysAboveTheTerrainOnSlopes) {
          0.0,
          20.0,
          {0, 40}},
+        // The same along the mesh's cell diagonals: it crosses the walls away from any column
+        // or row line.
+        {"diagonal ridge",
+         [](double x, double y) {
+             return static_cast<float>(std::max(0.0, 20 - 0.5 * std::abs(x - y)));
+         },
+         {qltest::outerRing(scenetest::box(-50, 30, 50, 45))},
+         0.0,
+         20.0,
+         {0, 40}},
         // A 60 m peak in the courtyard: the courtyard's walls stand higher than the outer ones.
         {"courtyard",
          [](double x, double y) { return std::abs(x) < 1 && std::abs(y) < 1 ? 60.0f : 0.0f; },
@@ -205,6 +226,15 @@ TEST(SceneBuildings, RoofStaysAboveTheTerrainOnSlopes) {
          30.0,
          30.0,
          {0, 0}},
+        // Rolling hills under a pentagon whose edges cross columns, rows and diagonals.
+        {"hills",
+         [](double x,
+            double
+                y) { return static_cast<float>(15 * std::sin(x / 23) * std::cos(y / 17) + 0.1 * x); },
+         {qltest::outerRing(pentagon(200, -150))},
+         std::nan(""),
+         std::nan(""),
+         {200, -150}},
     };
     for (const SlopeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -215,14 +245,35 @@ TEST(SceneBuildings, RoofStaysAboveTheTerrainOnSlopes) {
         const ql3d::Terrain& mesh = p.get().terrain;
         const ql3d::LayerRange r = scene->ranges[layerIndex(Layer::Buildings)];
         ASSERT_GT(r.count, 0u);
+        // The oracle: the lowest ground at the wall corners (no courtyard here lies lower than
+        // its outer ring), the highest along every wall's foot line sampled densely (within
+        // 0.05 m of the true peak on these slopes).
+        double base = std::numeric_limits<double>::infinity();
+        double top = -std::numeric_limits<double>::infinity();
+        const auto [lo, hi] = std::minmax_element(scene->indices.begin() + r.first,
+                                                  scene->indices.begin() + r.first + r.count);
+        for (std::uint32_t k = *lo; k + 3 <= *hi; ++k) {
+            const ql3d::Vertex& a = scene->vertices[k];
+            const ql3d::Vertex& b = scene->vertices[k + 1];
+            if (a.nz != 0.0f || a.u != 0.0f || b.u != 0.0f) continue;  // not a wall's foot line
+            base = std::min(base, static_cast<double>(mesh.heightOnMesh(a.px, a.py)));
+            for (int i = 0; i <= 2000; ++i) {
+                const double f = i / 2000.0;
+                top = std::max(top, static_cast<double>(mesh.heightOnMesh(
+                                        a.px + f * (b.px - a.px), a.py + f * (b.py - a.py))));
+            }
+            k += 3;
+        }
         for (std::uint32_t k = r.first; k < r.first + r.count; ++k) {
             const ql3d::Vertex& v = scenetest::vertexOf(*scene, k);
-            if (v.u == 0.0f) {
-                EXPECT_EQ(v.pz, static_cast<float>(c.base));  // wall foot
-            } else {
-                EXPECT_EQ(v.u, 9.0f);
-                EXPECT_EQ(v.pz, static_cast<float>(c.top));  // wall top or roof
+            // Wall feet at the base; wall tops and roof at the top.
+            const bool foot = v.u == 0.0f;
+            EXPECT_EQ(v.u, foot ? 0.0f : 9.0f);
+            const double exact = foot ? c.base : c.top;
+            if (!std::isnan(exact)) {
+                EXPECT_EQ(v.pz, static_cast<float>(exact));
             }
+            EXPECT_NEAR(v.pz, foot ? base : top, foot ? 1e-3 : 0.05);
         }
         // Every triangle edge between two top vertices, sampled along its length.
         for (std::uint32_t t = r.first; t < r.first + r.count; t += 3) {
@@ -245,7 +296,7 @@ TEST(SceneBuildings, RoofStaysAboveTheTerrainOnSlopes) {
             }
         }
         // The camera keeps above the roof as it is drawn.
-        EXPECT_NEAR(scene->cameraFloor(c.onRoof.x, c.onRoof.y, 1.0, 1.0), c.top + 9.0 + 15.0, 1e-3);
+        EXPECT_NEAR(scene->cameraFloor(c.onRoof.x, c.onRoof.y, 1.0, 1.0), top + 9.0 + 15.0, 0.05);
     }
 }
 

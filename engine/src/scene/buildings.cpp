@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
+#include "polygon_index.hpp"
 #include "ql/building_height.hpp"
 #include "ql3d/manifest.hpp"
 #include "ql3d/ring.hpp"
@@ -120,6 +122,7 @@ double highestMeshBetween(const Terrain& t, const std::vector<P2>& ring) {
 }  // namespace
 
 void SceneBuilder::buildings(const ql::Dataset& dataset, bool is3D) {
+    if (!footprints) footprints = std::make_unique<PolygonIndex>();
     std::uint32_t seed = 17;
     std::vector<P2> oriented;
     std::vector<P2> points;
@@ -154,7 +157,7 @@ void SceneBuilder::buildings(const ql::Dataset& dataset, bool is3D) {
                 }
             }
             markRoof(rings[0], top, b.height);
-            footprints.push_back(rings);
+            footprints->add(rings);
 
             for (std::size_t r = 0; r < rings.size(); ++r) {
                 if (rings[r].size() < 3) continue;

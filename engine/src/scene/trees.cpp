@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numbers>
 #include <utility>
-#include <vector>
 
 #include "grid_index.hpp"
 #include "polygon_index.hpp"
@@ -22,9 +22,6 @@ constexpr std::uint32_t kLargeBudget = 150000;
 constexpr std::uint32_t kSmallBudget = 60000;
 constexpr double kMinSpacing = 13.0;
 constexpr std::uint32_t kConeSides = 7;
-constexpr double kWaterCell = 200.0;
-// Buildings are small: fine cells keep the few outlines a tree foot is tested against.
-constexpr double kFootprintCell = 50.0;
 
 // Green areas too low or wet for trees.
 bool treeless(const char* cls) {
@@ -53,15 +50,13 @@ Vertex treeVertex(double x, double y, double z, double nx, double ny, double nz,
 }  // namespace
 
 void SceneBuilder::trees(const ql::Dataset& green, const ql::Dataset& water) {
-    PolygonIndex waterIndex(kWaterCell);
+    PolygonIndex waterIndex;
     for (const ql::CountryRecord& record : water.records) {
         polygons(water, record,
                  [&](const std::vector<std::vector<P2>>& rings) { waterIndex.add(rings); });
     }
-    // The outlines the buildings left: no tree grows through a building.
-    PolygonIndex footprintIndex(kFootprintCell);
-    for (std::vector<std::vector<P2>>& rings : footprints) footprintIndex.add(std::move(rings));
-    std::vector<std::vector<std::vector<P2>>>().swap(footprints);
+    // No tree grows through a building; the outlines are not needed afterwards.
+    const std::unique_ptr<PolygonIndex> buildingOutlines = std::move(footprints);
 
     const bool large = std::max(package->halfX, package->halfY) > kLargePackageHalf;
     const std::uint32_t budget = large ? kLargeBudget : kSmallBudget;
@@ -150,7 +145,7 @@ void SceneBuilder::trees(const ql::Dataset& green, const ql::Dataset& water) {
                 const P2 p{x + s * (0.15 + 0.7 * r(0)), y + s * (0.15 + 0.7 * r(1))};
                 if (p.x < box.minX || p.x > box.maxX || p.y < box.minY || p.y > box.maxY) continue;
                 if (!insideEvenOdd(rings, p) || waterIndex.contains(p) ||
-                    footprintIndex.contains(p)) {
+                    (buildingOutlines && buildingOutlines->contains(p))) {
                     continue;
                 }
 

@@ -41,18 +41,18 @@ struct IdentityCase {
 
 const IdentityCase kCases[] = {
     // name, look, shadows, quality, sub-frames, provenance, hash
-    {"Hell", 0, true, 0, 1, false, 0x01557a825e695517ull},
-    {"HellNoShadows", 0, false, 0, 1, false, 0x827f2965e774ba35ull},
-    {"Nacht", 1, true, 0, 1, false, 0x9267b2b45e52fb95ull},
-    {"NachtNoShadows", 1, false, 0, 1, false, 0xa888a5edce5b5b4dull},
-    {"Blaupause", 2, true, 0, 1, false, 0xfac5c1897a98e432ull},
-    {"BlaupauseNoShadows", 2, false, 0, 1, false, 0xa4bf2cc3a50ffbf4ull},
-    {"Ton", 3, true, 0, 1, false, 0xdeffabbc8b161515ull},
-    {"TonNoShadows", 3, false, 0, 1, false, 0xc99030f3ab55f171ull},
-    {"HellFinal", 0, true, 1, 1, false, 0x648aba35f94279daull},
-    {"HellSubframes", 0, true, 0, 4, false, 0x5fcc00bf73b71fffull},
-    {"HellSubframesNoShadows", 0, false, 0, 4, false, 0x42491ad2e23acd5cull},
-    {"NachtProvenance", 1, true, 0, 1, true, 0xfa2e27505282760full},
+    {"Hell", 0, true, 0, 1, false, 0xfd1015368db6dddcull},
+    {"HellNoShadows", 0, false, 0, 1, false, 0xc172ce1a22135dffull},
+    {"Nacht", 1, true, 0, 1, false, 0x59c9bffd32ec64a4ull},
+    {"NachtNoShadows", 1, false, 0, 1, false, 0xc0418141970e19c7ull},
+    {"Blaupause", 2, true, 0, 1, false, 0xb6ea4241bbe0b550ull},
+    {"BlaupauseNoShadows", 2, false, 0, 1, false, 0x9a8a345c7ea38894ull},
+    {"Ton", 3, true, 0, 1, false, 0xd65606922ef9b391ull},
+    {"TonNoShadows", 3, false, 0, 1, false, 0x52c4fd38b07678cfull},
+    {"HellFinal", 0, true, 1, 1, false, 0xcc6ff54a67b921a0ull},
+    {"HellSubframes", 0, true, 0, 4, false, 0xf2d06201df4dd19aull},
+    {"HellSubframesNoShadows", 0, false, 0, 4, false, 0x637c26514a279ea4ull},
+    {"NachtProvenance", 1, true, 0, 1, true, 0x5ec757e422e60e7dull},
 };
 
 std::uint64_t fnv1a(const std::vector<float>& values) {

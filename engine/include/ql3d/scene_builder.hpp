@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ namespace ql3d {
 
 struct LocalFrame;
 struct Package3D;
+class PolygonIndex;
 struct Terrain;
 
 // Fills one Scene3D from its package; lives only during Scene3D::build. Every layer appends its
@@ -46,6 +48,7 @@ struct SceneBuilder {
     using PolygonCallback = std::function<void(const std::vector<std::vector<P2>>& rings)>;
 
     SceneBuilder(Scene3D& scene, const Package3D& package);
+    ~SceneBuilder();
 
     Scene3D* scene = nullptr;
     const Package3D* package = nullptr;
@@ -55,7 +58,9 @@ struct SceneBuilder {
     std::vector<ql::Point> ringPoints;  // scratch for decoded rings
     std::vector<Vec3> normals;          // one per terrain sample
     std::vector<Contact> contacts;      // collected by buildings, used by contact shadows
-    std::vector<Vec3> crownPoints;      // tree crown template
+    // Building outlines, filed by buildings, kept free of trees by trees.
+    std::unique_ptr<PolygonIndex> footprints;
+    std::vector<Vec3> crownPoints;  // tree crown template
     std::vector<std::uint32_t> crownFaces;
 
     // Fills the scene in build order.

@@ -4,6 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "polygon_index.hpp"
 #include "ql3d/package3d.hpp"
 #include "ql3d/terrain.hpp"
 #include "reserve_untouched.hpp"
@@ -25,6 +26,8 @@ SceneBuilder::SceneBuilder(Scene3D& scene, const Package3D& package)
       terrain(&package.terrain),
       frame(&package.frame),
       hasTerrain(!package.terrain.flat) {}
+
+SceneBuilder::~SceneBuilder() = default;
 
 void SceneBuilder::run() {
     const Package3D& pkg = *package;

@@ -1,15 +1,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numbers>
+#include <utility>
 
 #include "grid_index.hpp"
+#include "polygon_index.hpp"
 #include "ql3d/package3d.hpp"
 #include "ql3d/ring.hpp"
 #include "ql3d/scene_builder.hpp"
 #include "scene_hash.hpp"
 #include "tree_crowns.hpp"
-#include "water_index.hpp"
 
 namespace ql3d {
 
@@ -48,11 +50,13 @@ Vertex treeVertex(double x, double y, double z, double nx, double ny, double nz,
 }  // namespace
 
 void SceneBuilder::trees(const ql::Dataset& green, const ql::Dataset& water) {
-    WaterIndex waterIndex;
+    PolygonIndex waterIndex;
     for (const ql::CountryRecord& record : water.records) {
         polygons(water, record,
                  [&](const std::vector<std::vector<P2>>& rings) { waterIndex.add(rings); });
     }
+    // No tree grows through a building; the outlines are not needed afterwards.
+    const std::unique_ptr<PolygonIndex> buildingOutlines = std::move(footprints);
 
     const bool large = std::max(package->halfX, package->halfY) > kLargePackageHalf;
     const std::uint32_t budget = large ? kLargeBudget : kSmallBudget;
@@ -140,7 +144,10 @@ void SceneBuilder::trees(const ql::Dataset& green, const ql::Dataset& water) {
                 auto r = [h0](std::uint32_t k) { return sceneHash(h0 + k); };
                 const P2 p{x + s * (0.15 + 0.7 * r(0)), y + s * (0.15 + 0.7 * r(1))};
                 if (p.x < box.minX || p.x > box.maxX || p.y < box.minY || p.y > box.maxY) continue;
-                if (!insideEvenOdd(rings, p) || waterIndex.contains(p)) continue;
+                if (!insideEvenOdd(rings, p) || waterIndex.contains(p) ||
+                    (buildingOutlines && buildingOutlines->contains(p))) {
+                    continue;
+                }
 
                 const TreeFoot foot{p.x, p.y, groundHeight(p.x, p.y), static_cast<float>(r(3))};
                 const double h = 3.0 + 2.2 * r(2);

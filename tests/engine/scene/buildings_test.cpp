@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -134,19 +136,168 @@ TEST(SceneBuildings, WallsFaceOutwardForEitherOrientation) {
     }
 }
 
+// Walls start at the lowest ground under the outline; wall tops and the roof carry the highest.
 TEST(SceneBuildings, StandOnTheLowestGroundUnderTheirOutline) {
     TestPackage p(1000, 1000);
     p.terrain(11, 11,
               [](double x, double y) { return static_cast<float>(0.1 * x + 0.05 * y + 300); });
     p.buildings() = scenetest::dataset({house(scenetest::box(100, 200, 130, 220))});
     auto scene = p.build();
-    const float base = p.get().terrain.heightOnMesh(100, 200);
+    const double base = 0.1 * 100 + 0.05 * 200 + 300;  // south-west corner, 320 m
+    const double top = 0.1 * 130 + 0.05 * 220 + 300;   // north-east corner, 324 m
     for (const ql3d::Vertex& v : layerVertices(*scene, Layer::Buildings)) {
-        EXPECT_NEAR(v.pz, base, 1e-3);
+        EXPECT_NEAR(v.pz, v.u == 0.0f ? base : top, 1e-3) << v.px << ", " << v.py << " u " << v.u;
     }
-    // The roof grid remembers the base and height over the footprint.
+    // The roof grid remembers the roof's own base and height over the footprint.
     const double floor = scene->cameraFloor(115, 210, 1.0, 1.0);
-    EXPECT_NEAR(floor, base + 9.0 + 15.0, 1e-3);
+    EXPECT_NEAR(floor, top + 9.0 + 15.0, 1e-3);
+}
+
+struct SlopeCase {
+    const char* name;
+    std::function<float(double, double)> ground;  // sampled every 20 m from -500 m
+    std::vector<qltest::QldRing> rings;
+    double base;  // lowest ground under the outer ring's points; NaN: only by the oracle below
+    double top;   // highest ground along all rings; NaN: only by the oracle below
+    ql3d::P2 onRoof;
+};
+
+// The building vertex stage: z = pz x exaggeration + u x height scale for buildings, z = pz x
+// exaggeration for the terrain mesh.
+double placed(double pz, double u, double exaggeration, double heightScale) {
+    return pz * exaggeration + u * heightScale;
+}
+
+// A pentagon of 70 m radius turned off the grid's lines and diagonals.
+std::vector<ql::Point> pentagon(double cx, double cy) {
+    std::vector<ql::Point> out;
+    for (int k = 0; k < 5; ++k) {
+        const double a = 0.3 + 2 * M_PI * k / 5;
+        out.push_back(scenetest::at(cx + 70 * std::cos(a), cy + 70 * std::sin(a)));
+    }
+    return out;
+}
+
+// A 9 m building on ground that rises more than its height along its outline: at exaggeration
+// 0, 1 and 3 its roof (roof vertices, wall tops and every point of their edges) stays above the
+// terrain mesh, while its walls still start at the lowest ground. On a flat plateau in hilly
+// terrain it is exactly the building of flat ground.
+TEST(SceneBuildings, RoofStaysAboveTheTerrainOnSlopes) {
+    const std::vector<SlopeCase> cases = {
+        // 160 m long up a 25 % slope: 40 m of rise under a 9 m building.
+        {"slope",
+         [](double x, double) { return static_cast<float>(0.25 * x); },
+         {qltest::outerRing(scenetest::box(-80, -10, 80, 10))},
+         -20.0,
+         20.0,
+         {70, 0}},
+        // A ridge crossing both long walls between their corners, which stand at 0 m.
+        {"ridge",
+         [](double x, double) { return static_cast<float>(std::max(0.0, 20 - 0.5 * std::abs(x))); },
+         {qltest::outerRing(scenetest::box(-50, 30, 50, 45))},
+         0.0,
+         20.0,
+         {0, 40}},
+        // The same along the mesh's cell diagonals: it crosses the walls away from any column
+        // or row line.
+        {"diagonal ridge",
+         [](double x, double y) {
+             return static_cast<float>(std::max(0.0, 20 - 0.5 * std::abs(x - y)));
+         },
+         {qltest::outerRing(scenetest::box(-50, 30, 50, 45))},
+         0.0,
+         20.0,
+         {0, 40}},
+        // A 60 m peak in the courtyard: the courtyard's walls stand higher than the outer ones.
+        {"courtyard",
+         [](double x, double y) { return std::abs(x) < 1 && std::abs(y) < 1 ? 60.0f : 0.0f; },
+         {qltest::outerRing(scenetest::box(-60, -60, 60, 60)),
+          qltest::holeRing(scenetest::box(-15, -15, 15, 15))},
+         0.0,
+         15.0,
+         {-40, 0}},
+        // A plateau at 30 m with slopes beyond the building's reach.
+        {"plateau",
+         [](double x, double y) {
+             return static_cast<float>(
+                 30 + 0.3 * std::max(0.0, std::max(std::abs(x), std::abs(y)) - 100));
+         },
+         {qltest::outerRing(scenetest::box(-40, -30, 40, 30))},
+         30.0,
+         30.0,
+         {0, 0}},
+        // Rolling hills under a pentagon whose edges cross columns, rows and diagonals.
+        {"hills",
+         [](double x,
+            double
+                y) { return static_cast<float>(15 * std::sin(x / 23) * std::cos(y / 17) + 0.1 * x); },
+         {qltest::outerRing(pentagon(200, -150))},
+         std::nan(""),
+         std::nan(""),
+         {200, -150}},
+    };
+    for (const SlopeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPackage p(500, 500);
+        p.terrain(51, 51, c.ground);
+        p.buildings() = scenetest::dataset({scenetest::area("house", c.rings)});
+        auto scene = p.build();
+        const ql3d::Terrain& mesh = p.get().terrain;
+        const ql3d::LayerRange r = scene->ranges[layerIndex(Layer::Buildings)];
+        ASSERT_GT(r.count, 0u);
+        // The oracle: the lowest ground at the wall corners (no courtyard here lies lower than
+        // its outer ring), the highest along every wall's foot line sampled densely (within
+        // 0.05 m of the true peak on these slopes).
+        double base = std::numeric_limits<double>::infinity();
+        double top = -std::numeric_limits<double>::infinity();
+        const auto [lo, hi] = std::minmax_element(scene->indices.begin() + r.first,
+                                                  scene->indices.begin() + r.first + r.count);
+        for (std::uint32_t k = *lo; k + 3 <= *hi; ++k) {
+            const ql3d::Vertex& a = scene->vertices[k];
+            const ql3d::Vertex& b = scene->vertices[k + 1];
+            if (a.nz != 0.0f || a.u != 0.0f || b.u != 0.0f) continue;  // not a wall's foot line
+            base = std::min(base, static_cast<double>(mesh.heightOnMesh(a.px, a.py)));
+            for (int i = 0; i <= 2000; ++i) {
+                const double f = i / 2000.0;
+                top = std::max(top, static_cast<double>(mesh.heightOnMesh(
+                                        a.px + f * (b.px - a.px), a.py + f * (b.py - a.py))));
+            }
+            k += 3;
+        }
+        for (std::uint32_t k = r.first; k < r.first + r.count; ++k) {
+            const ql3d::Vertex& v = scenetest::vertexOf(*scene, k);
+            // Wall feet at the base; wall tops and roof at the top.
+            const bool foot = v.u == 0.0f;
+            EXPECT_EQ(v.u, foot ? 0.0f : 9.0f);
+            const double exact = foot ? c.base : c.top;
+            if (!std::isnan(exact)) {
+                EXPECT_EQ(v.pz, static_cast<float>(exact));
+            }
+            EXPECT_NEAR(v.pz, foot ? base : top, foot ? 1e-3 : 0.05);
+        }
+        // Every triangle edge between two top vertices, sampled along its length.
+        for (std::uint32_t t = r.first; t < r.first + r.count; t += 3) {
+            for (std::uint32_t e = 0; e < 3; ++e) {
+                const ql3d::Vertex& a = scenetest::vertexOf(*scene, t + e);
+                const ql3d::Vertex& b = scenetest::vertexOf(*scene, t + (e + 1) % 3);
+                if (a.u == 0.0f || b.u == 0.0f) continue;
+                for (int i = 0; i <= 64; ++i) {
+                    const double f = i / 64.0;
+                    const double x = a.px + f * (b.px - a.px);
+                    const double y = a.py + f * (b.py - a.py);
+                    const double z = a.pz + f * (b.pz - a.pz);
+                    const double ground = mesh.heightOnMesh(x, y);
+                    for (double exaggeration : {0.0, 1.0, 3.0}) {
+                        EXPECT_GE(placed(z, 9.0, exaggeration, 1.0) + 1e-4,
+                                  placed(ground, 0.0, exaggeration, 1.0))
+                            << "at " << x << ", " << y << " exaggeration " << exaggeration;
+                    }
+                }
+            }
+        }
+        // The camera keeps above the roof as it is drawn.
+        EXPECT_NEAR(scene->cameraFloor(c.onRoof.x, c.onRoof.y, 1.0, 1.0), top + 9.0 + 15.0, 0.05);
+    }
 }
 
 TEST(SceneBuildings, TintsDifferByRecordAndRepeatOnRebuild) {

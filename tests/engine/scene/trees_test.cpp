@@ -204,6 +204,68 @@ TEST(SceneTrees, TreesStandOnTheGround) {
     }
 }
 
+// Where each tree of the scene stands, in planting order. A tree's vertices follow one another:
+// a conifer (18 vertices) starts with its apex over the foot; a round tree of a small package
+// (66) starts with its detailed crown, whose 42 points are symmetric about the foot.
+std::vector<ql3d::P2> treeFeet(const ql3d::Scene3D& s) {
+    std::vector<ql3d::P2> feet;
+    const ql3d::LayerRange r = s.ranges[layerIndex(Layer::Trees)];
+    if (r.count == 0) return feet;
+    const auto first = s.indices.begin() + r.first;
+    const auto [lo, hi] = std::minmax_element(first, first + r.count);
+    for (std::size_t k = *lo; k <= *hi;) {
+        const ql3d::Vertex& v = s.vertices[k];
+        if (v.nx == 0.0f && v.ny == 0.0f && v.nz == 1.0f) {
+            feet.push_back({v.px, v.py});
+            k += 18;
+            continue;
+        }
+        ql3d::P2 sum{0.0, 0.0};
+        for (std::size_t i = 0; i < 42; ++i) {
+            sum.x += s.vertices[k + i].px;
+            sum.y += s.vertices[k + i].py;
+        }
+        feet.push_back({sum.x / 42, sum.y / 42});
+        k += 66;
+    }
+    return feet;
+}
+
+// A park holding a plain building and one with a courtyard: no tree stands inside either, trees
+// in the courtyard stay, and every other tree stands where it stands without the buildings.
+TEST(SceneTrees, NoTreeInsideABuilding) {
+    TestPackage p(1000, 1000);
+    p.parks() = scenetest::dataset({green("park", -200, -200, 200, 200)});
+    const std::vector<ql3d::P2> before = treeFeet(*p.build());
+    p.buildings() = scenetest::dataset(
+        {green("house", -50, -30, 40, 25),
+         scenetest::area("house", {qltest::outerRing(scenetest::box(60, 60, 170, 150)),
+                                   qltest::holeRing(scenetest::box(85, 80, 145, 130))})});
+    const std::vector<ql3d::P2> after = treeFeet(*p.build());
+
+    auto within = [](const ql3d::P2& q, double x0, double y0, double x1, double y1) {
+        return q.x > x0 && q.x < x1 && q.y > y0 && q.y < y1;
+    };
+    std::vector<ql3d::P2> expected;
+    int inBuildings = 0, inCourtyard = 0;
+    for (const ql3d::P2& q : before) {
+        const bool court = within(q, 85, 80, 145, 130);
+        inCourtyard += court;
+        if (within(q, -50, -30, 40, 25) || (within(q, 60, 60, 170, 150) && !court)) {
+            ++inBuildings;
+            continue;
+        }
+        expected.push_back(q);
+    }
+    EXPECT_GT(inBuildings, 20);
+    EXPECT_GT(inCourtyard, 5);
+    ASSERT_EQ(after.size(), expected.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        EXPECT_NEAR(after[i].x, expected[i].x, 1e-3) << i;
+        EXPECT_NEAR(after[i].y, expected[i].y, 1e-3) << i;
+    }
+}
+
 // The same package always gives the same scene, byte for byte.
 TEST(SceneTrees, BuildsAreDeterministic) {
     TestPackage p(1500, 1500);

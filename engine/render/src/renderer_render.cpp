@@ -312,8 +312,7 @@ bool Renderer::Impl::renderLocked(const Scene3D& scene, const RouteData* route,
     if (!scenePipelines) return false;
     const Pipelines& pl = *scenePipelines;
 
-    const std::span<const std::byte> sceneVertices = std::as_bytes(std::span(scene.vertices));
-    if (!upload(scene.geometryId, sceneVertices, scene.indices, &timings->uploadMs)) {
+    if (!upload(scene.geometryId, scene.vertices, scene.indices, &timings->uploadMs)) {
         *message = "Szenenpuffer konnten nicht angelegt werden";
         return false;
     }
@@ -323,11 +322,11 @@ bool Renderer::Impl::renderLocked(const Scene3D& scene, const RouteData* route,
         routeGeometry = cachedGeometry(route->geometryId);
         if (!routeGeometry) {
             const std::vector<RouteVertex> vertices = routeVertices(*route);
-            routeGeometry = upload(route->geometryId, std::as_bytes(std::span(vertices)),
-                                   route->indices, &timings->uploadMs);
+            routeGeometry = uploadBytes(route->geometryId, std::as_bytes(std::span(vertices)),
+                                        route->indices, &timings->uploadMs);
         }
     }
-    GpuGeometry* sceneGeometry = upload(scene.geometryId, sceneVertices, scene.indices, nullptr);
+    GpuGeometry* sceneGeometry = upload(scene.geometryId, scene.vertices, scene.indices, nullptr);
     if (!sceneGeometry) {
         *message = "Szenenpuffer konnten nicht angelegt werden";
         return false;

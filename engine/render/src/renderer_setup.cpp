@@ -293,8 +293,10 @@ GpuGeometry* Renderer::Impl::cachedGeometry(std::uint64_t geometryId) {
     return &it->second;
 }
 
-GpuGeometry* Renderer::Impl::upload(std::uint64_t geometryId, std::span<const std::byte> vertices,
-                                    const std::vector<std::uint32_t>& indices, double* uploadMs) {
+GpuGeometry* Renderer::Impl::uploadBytes(std::uint64_t geometryId,
+                                         std::span<const std::byte> vertices,
+                                         const std::vector<std::uint32_t>& indices,
+                                         double* uploadMs) {
     if (GpuGeometry* cached = cachedGeometry(geometryId)) return cached;
     if (vertices.empty() || indices.empty()) return nullptr;
     const auto start = Clock::now();

@@ -7,6 +7,7 @@
 #include "ql3d/looks/colour_conversion.hpp"
 #include "ql3d/looks/look.hpp"
 #include "ql3d/renderer.hpp"
+#include "ql3d/route/lift_for_flight.hpp"
 #include "ql3d/vec3_ops.hpp"
 #include "render_fixture.hpp"
 #include "renderer_impl.hpp"
@@ -153,6 +154,47 @@ TEST(RenderFrame, RouteEndsAtTheHead) {
                 "route before the head");
     expectPixel(image, c, static_cast<int>(beyond), finish(sunlitGround(f, look.ground), 1.0), 1.0,
                 "ground beyond the head");
+}
+
+// A flight of one 2 km leg at 300 m over ground at 100 m, seen from the south at 45 degrees:
+// the ribbon's middle stands at 5 x 100 + 300 m at exaggeration 5, at 300 m with the terrain
+// off; only the ground under the arc is exaggerated. 60 m above it there is no route.
+TEST(RenderFrame, AFlightsArcKeepsItsHeightOverExaggeratedGround) {
+    auto scene = qltest::flatScene(3000.0);
+    std::vector<Vec3> points;
+    for (int i = 0; i <= 200; ++i) points.push_back({-1000.0 + 10.0 * i, 0.0, 100.0});
+    const auto route = ql3d::liftForFlight(*ql3d::RouteData::fromLocal(points, {"A", "B"}, {}), 300.0);
+    ASSERT_TRUE(route);
+    const ql3d::Look& look = ql3d::lookFor(0);
+    const struct {
+        double exaggeration;
+        double middle;
+    } cases[] = {{0.0, 300.0}, {1.0, 400.0}, {5.0, 800.0}};
+    for (const auto& c : cases) {
+        FrameSettings f = qltest::plainFrame(480, 270, 45.0);
+        const Vec3 target{0.0, 0.0, c.middle};
+        qltest::aimCamera(f, target + Vec3{0.0, -2500.0, 2500.0}, target, 40.0);
+        f.terrainExaggeration = c.exaggeration;
+        f.routeShown = true;
+        f.headDistance = 3000.0;
+        f.routeWidth = 60.0;
+        f.routeColour = ql3d::linear(look.route);
+        f.casingColour = ql3d::linear(look.routeCasing);
+        f.routeGlow = 1.0;
+        const std::string name = "flight-arc-" + std::to_string(static_cast<int>(c.exaggeration));
+        const Image image = renderOrThrow(*scene, route.get(), {f}, name);
+        double column = 0.0, row = 0.0, above = 0.0;
+        ASSERT_TRUE(qltest::projectToPixel(f, {0.0, 0.0, c.middle + 0.9}, &column, &row));
+        ASSERT_TRUE(qltest::projectToPixel(f, {0.0, 0.0, c.middle + 60.9}, &column, &above));
+        const auto colour = finish(linearRgb(look.route), 1.0);
+        expectPixel(image, static_cast<int>(column), static_cast<int>(row), colour, 1.0,
+                    name.c_str());
+        const auto p = image.at(static_cast<int>(column), static_cast<int>(above));
+        EXPECT_GT(std::fabs(p[0] - colour[0]) + std::fabs(p[1] - colour[1]) +
+                      std::fabs(p[2] - colour[2]),
+                  0.1)
+            << name << " above the arc";
+    }
 }
 
 // Cards of two labels at the same station: the second moves above the first. The text images

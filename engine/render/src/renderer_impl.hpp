@@ -1,11 +1,13 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -118,9 +120,16 @@ struct Renderer::Impl {
     bool ensureTargets(std::int32_t width, std::int32_t height, std::int32_t samples,
                        std::int32_t shadowSize, bool accumulate, std::string* message);
     bool ensureUiTargets(std::string* message);
+    // The cached geometry of an id, marked as used; null when it is not uploaded.
+    GpuGeometry* cachedGeometry(std::uint64_t geometryId);
     // The cached geometry of an id, uploaded when missing; null when it cannot be made.
     GpuGeometry* upload(std::uint64_t geometryId, const std::vector<Vertex>& vertices,
-                        const std::vector<std::uint32_t>& indices, double* uploadMs);
+                        const std::vector<std::uint32_t>& indices, double* uploadMs) {
+        return uploadBytes(geometryId, std::as_bytes(std::span(vertices)), indices, uploadMs);
+    }
+    // upload for vertices of any layout, given as their bytes.
+    GpuGeometry* uploadBytes(std::uint64_t geometryId, std::span<const std::byte> vertices,
+                             const std::vector<std::uint32_t>& indices, double* uploadMs);
     std::shared_ptr<gpu::Texture> texture(gpu::PixelFormat format, std::int32_t width,
                                           std::int32_t height, std::int32_t samples,
                                           gpu::StorageMode storage, unsigned usage);

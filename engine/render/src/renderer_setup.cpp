@@ -1,5 +1,6 @@
 #include <chrono>
 
+#include "ql3d/route/route_vertex.hpp"
 #include "ql3d/shader_source.hpp"
 #include "renderer_impl.hpp"
 
@@ -21,6 +22,15 @@ void useVertexLayout(gpu::RenderPipelineDescriptor& d) {
                           {1, gpu::VertexFormat::Float3, offsetof(Vertex, nx)},
                           {2, gpu::VertexFormat::Float2, offsetof(Vertex, u)}};
     d.vertexStride = sizeof(Vertex);
+}
+
+// The 40-byte route vertex: the scene vertex's three, then a flight's rise and arc.
+void useRouteVertexLayout(gpu::RenderPipelineDescriptor& d) {
+    d.vertexAttributes = {{0, gpu::VertexFormat::Float3, offsetof(Vertex, px)},
+                          {1, gpu::VertexFormat::Float3, offsetof(Vertex, nx)},
+                          {2, gpu::VertexFormat::Float2, offsetof(Vertex, u)},
+                          {3, gpu::VertexFormat::Float2, offsetof(RouteVertex, rise)}};
+    d.vertexStride = sizeof(RouteVertex);
 }
 
 void blendOver(gpu::ColourAttachmentDescriptor& c, gpu::BlendFactor source,
@@ -134,8 +144,10 @@ bool Renderer::Impl::init(const DeviceMaker& makeDevice, std::string* message) {
 Pipelines* Renderer::Impl::pipelinesFor(std::int32_t samples, std::string* message) {
     if (auto it = pipelines.find(samples); it != pipelines.end()) return &it->second;
     std::string lastError;
+    using Layout = void (*)(gpu::RenderPipelineDescriptor&);
     const auto build = [&](const char* vertex, const char* fragment, bool premultiplied,
-                           bool multiply, bool vertices) -> std::shared_ptr<gpu::RenderPipelineState> {
+                           bool multiply,
+                           Layout layout) -> std::shared_ptr<gpu::RenderPipelineState> {
         gpu::RenderPipelineDescriptor d;
         d.vertexFunction = library->newFunctionWithName(vertex);
         d.fragmentFunction = library->newFunctionWithName(fragment);
@@ -154,7 +166,7 @@ Pipelines* Renderer::Impl::pipelinesFor(std::int32_t samples, std::string* messa
             c.sourceAlphaBlendFactor = gpu::BlendFactor::Zero;
             c.destinationAlphaBlendFactor = gpu::BlendFactor::One;
         }
-        if (vertices) useVertexLayout(d);
+        if (layout) layout(d);
         std::string error;
         auto state = device->newRenderPipelineState(d, &error);
         if (!state) lastError = error;
@@ -177,15 +189,15 @@ Pipelines* Renderer::Impl::pipelinesFor(std::int32_t samples, std::string* messa
             const char* fragment = kSurfaceEntries[kind][1 + shadowed];
             if (!fragment) continue;
             p.surface[kind][shadowed] =
-                build(kSurfaceEntries[kind][0], fragment, false, false, true);
+                build(kSurfaceEntries[kind][0], fragment, false, false, useVertexLayout);
             surfaces = surfaces && p.surface[kind][shadowed];
         }
-    p.lambert = build("surfaceVS", "surfaceLambertFS", false, false, true);
-    p.sky = build("screenVS", "skyFS", false, false, false);
-    p.route = build("routeVS", "routeFS", true, false, true);
-    p.sprite = build("spriteVS", "spriteFS", true, false, false);
-    p.contact = build("surfaceVS", "contactFS", false, true, true);
-    p.symbol = build("symbolVS", "symbolFS", false, false, true);
+    p.lambert = build("surfaceVS", "surfaceLambertFS", false, false, useVertexLayout);
+    p.sky = build("screenVS", "skyFS", false, false, nullptr);
+    p.route = build("routeVS", "routeFS", true, false, useRouteVertexLayout);
+    p.sprite = build("spriteVS", "spriteFS", true, false, nullptr);
+    p.contact = build("surfaceVS", "contactFS", false, true, useVertexLayout);
+    p.symbol = build("symbolVS", "symbolFS", false, false, useVertexLayout);
     if (!surfaces || !p.lambert || !p.sky || !p.route || !p.sprite || !p.contact || !p.symbol) {
         fail(message, "Hauptpipeline", lastError);
         return nullptr;
@@ -274,12 +286,18 @@ bool Renderer::Impl::ensureUiTargets(std::string* message) {
     return true;
 }
 
-GpuGeometry* Renderer::Impl::upload(std::uint64_t geometryId, const std::vector<Vertex>& vertices,
-                                    const std::vector<std::uint32_t>& indices, double* uploadMs) {
-    if (auto it = geometry.find(geometryId); it != geometry.end()) {
-        it->second.lastUse = ++useClock;
-        return &it->second;
-    }
+GpuGeometry* Renderer::Impl::cachedGeometry(std::uint64_t geometryId) {
+    const auto it = geometry.find(geometryId);
+    if (it == geometry.end()) return nullptr;
+    it->second.lastUse = ++useClock;
+    return &it->second;
+}
+
+GpuGeometry* Renderer::Impl::uploadBytes(std::uint64_t geometryId,
+                                         std::span<const std::byte> vertices,
+                                         const std::vector<std::uint32_t>& indices,
+                                         double* uploadMs) {
+    if (GpuGeometry* cached = cachedGeometry(geometryId)) return cached;
     if (vertices.empty() || indices.empty()) return nullptr;
     const auto start = Clock::now();
     while (geometry.size() >= kGeometryCacheSize) {
@@ -289,7 +307,7 @@ GpuGeometry* Renderer::Impl::upload(std::uint64_t geometryId, const std::vector<
         geometry.erase(oldest);
     }
     GpuGeometry g;
-    g.vertices = device->newBuffer(vertices.data(), vertices.size() * sizeof(Vertex));
+    g.vertices = device->newBuffer(vertices.data(), vertices.size());
     g.indices = device->newBuffer(indices.data(), indices.size() * sizeof(std::uint32_t));
     if (!g.vertices || !g.indices) return nullptr;
     g.lastUse = ++useClock;

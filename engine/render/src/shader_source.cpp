@@ -459,8 +459,13 @@ layout(location = 1) VARYING float vDistance;
 #endif
 
 #ifdef VERTEX_routeVS
+layout(location = 3) in vec2 inLift;  // a flight's rise and arc; 0 on the ground
 void main() {
-    vec3 p = vec3(inPosition.xy, inPosition.z * F.params.x + D.params.x);
+    // Only the ground is exaggerated: the arc keeps its metres over the straight line between
+    // its leg's ends, and at least half of them over the ground.
+    float e = F.params.x;
+    float lift = max(e * inLift.x + inLift.y, 0.5 * inLift.y);
+    vec3 p = vec3(inPosition.xy, inPosition.z * e + lift + D.params.x);
     float halfWidth = max(F.route.y * length(p - F.eye.xyz), 0.35);
     p.xy += inNormal.xy * inUV.x * halfWidth;
     gl_Position = F.viewProj * vec4(p, 1.0);

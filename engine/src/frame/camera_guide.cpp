@@ -68,12 +68,22 @@ class WindowSums {
 
 }  // namespace
 
-std::array<double, 4> cameraGuide(const RouteData& route, double d, double w) {
+std::array<double, 4> cameraGuide(const RouteData& route, double d, double w, double exaggeration) {
     const std::vector<Vec3>& points = route.points;
     if (points.empty()) return {0.0, 0.0, 0.0, 0.0};
+    // A flight's points are drawn with their own heights; a route on the ground is scaled as a
+    // whole at the end.
+    const bool flight = route.lift.size() == points.size();
+    const auto at = [&](size_t i) {
+        Vec3 p = points[i];
+        if (flight) p.z = route.drawnHeight(i, exaggeration);
+        return p;
+    };
+    const double scale = flight ? 1.0 : exaggeration;
     const double length = route.length;
     if (points.size() == 1 || !(length > 1e-9) || route.cumulative.size() != points.size()) {
-        return {points.front().x, points.front().y, points.front().z, 0.0};
+        const Vec3 p = at(0);
+        return {p.x, p.y, p.z * scale, 0.0};
     }
     w = std::max(w, 1.0);
     if (!std::isfinite(w)) w = 1.0;
@@ -81,23 +91,27 @@ std::array<double, 4> cameraGuide(const RouteData& route, double d, double w) {
 
     WindowSums sums(d, w);
     const Vec3 still{0.0, 0.0, 0.0};
-    const Vec3& first = points.front();
-    const Vec3& last = points.back();
+    const Vec3 first = at(0);
+    const Vec3 last = at(points.size() - 1);
     // Before the start and after the end the route stands still and keeps its end bearings.
     sums.add(d - w, 0.0, first, still, bearing(first, route.positionAt(std::min(length, 1.0))));
+    Vec3 a = first;
     for (size_t i = 0; i + 1 < points.size(); ++i) {
+        const Vec3 b = at(i + 1);
         const double s0 = route.cumulative[i];
         const double s1 = route.cumulative[i + 1];
-        if (!(s1 - s0 > 1e-9)) continue;
-        const Vec3& a = points[i];
-        const Vec3& b = points[i + 1];
-        const double span = s1 - s0;
-        const Vec3 g{(b.x - a.x) / span, (b.y - a.y) / span, (b.z - a.z) / span};
-        sums.add(s0, s1, a, g, bearing(a, b));
+        if (s1 - s0 > 1e-9) {
+            const double span = s1 - s0;
+            const Vec3 g{(b.x - a.x) / span, (b.y - a.y) / span, (b.z - a.z) / span};
+            sums.add(s0, s1, a, g, bearing(a, b));
+        }
+        a = b;
     }
     sums.add(length, d + w, last, still,
              bearing(route.positionAt(std::max(length - 1.0, 0.0)), last));
-    return sums.result();
+    std::array<double, 4> r = sums.result();
+    r[2] *= scale;
+    return r;
 }
 
 }  // namespace ql3d

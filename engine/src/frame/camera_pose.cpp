@@ -121,9 +121,9 @@ CameraPose cameraPose(const UserParams& u, const CameraInputs& in) {
     const double head = in.headDistance;
 
     if (mode == kFollow) {
-        const auto g1 = cameraGuide(route, lookAheadPoint(length, head, a), window);
+        const auto g1 = cameraGuide(route, lookAheadPoint(length, head, a), window, ex);
         const auto g2 = cameraGuide(route, lookAheadPoint(length, head, a / 2.0), window);
-        pose.target = {g1[0], g1[1], g1[2] * ex + u.camTargetHeight};
+        pose.target = {g1[0], g1[1], g1[2] + u.camTargetHeight};
         pose.heading = g2[3] + u.camHeading;
         pose.pitch = pitch;
         pose.distance = d;
@@ -135,9 +135,9 @@ CameraPose cameraPose(const UserParams& u, const CameraInputs& in) {
         const double wa = smoother(clampHiLo((p - 0.8) / 0.2, 0.0, 1.0));
         const double b = routeBearing(route) + u.camHeading;
 
-        const auto g3 =
-            cameraGuide(route, lookAheadPoint(length, head, a), std::max(0.08 * length, window));
-        const Vec3 guide{g3[0], g3[1], g3[2] * ex + u.camTargetHeight};
+        const auto g3 = cameraGuide(route, lookAheadPoint(length, head, a),
+                                    std::max(0.08 * length, window), ex);
+        const Vec3 guide{g3[0], g3[1], g3[2] + u.camTargetHeight};
 
         const double cx = (route.minX + route.maxX) / 2.0;
         const double cy = (route.minY + route.maxY) / 2.0;
@@ -149,8 +149,8 @@ CameraPose cameraPose(const UserParams& u, const CameraInputs& in) {
 
         const double journeyHeading = b - 12.0 + 30.0 * smoother(p);
 
-        const Vec3& last = route.points.back();
-        const Vec3 arrival{last.x, last.y, last.z * ex + u.camTargetHeight};
+        const Vec3 last = route.drawnAt(length, ex);
+        const Vec3 arrival{last.x, last.y, last.z + u.camTargetHeight};
         const double arrivalPitch = std::min(pitch + 8.0, 80.0);
         const double arrivalHeading = b + 18.0 + 32.0 * wa;
 

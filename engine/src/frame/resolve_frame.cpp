@@ -39,9 +39,10 @@ double smoothstep(double t) {
     return t * t * (3.0 - 2.0 * t);
 }
 
-// A route point as drawn: the exaggerated height, lifted a metre off the ground.
-Vec3 drawnPoint(Vec3 p, double exaggeration) {
-    p.z = p.z * exaggeration + 1.0;
+// The route's point at distance s as drawn, lifted a metre off the ground.
+Vec3 drawnPoint(const RouteData& route, double s, double exaggeration) {
+    Vec3 p = route.drawnAt(s, exaggeration);
+    p.z += 1.0;
     return p;
 }
 
@@ -83,8 +84,7 @@ void placeLabels(const UserParams& u, const RouteData& route, FrameSettings& fs)
             alpha = smoothstep((fs.headDistance - (s - fade)) / fade);
         }
         if (alpha <= 0.002 || (texts[i].title.empty() && texts[i].subtitle.empty())) continue;
-        const auto clip =
-            transformPoint(fs.viewProj, drawnPoint(route.positionAt(s), fs.terrainExaggeration));
+        const auto clip = transformPoint(fs.viewProj, drawnPoint(route, s, fs.terrainExaggeration));
         if (!(clip[3] > 0.0)) continue;
         const double x = clip[0] / clip[3];
         const double y = clip[1] / clip[3];
@@ -104,14 +104,12 @@ void headDirections(const RouteData& route, FrameSettings& fs) {
     const double h = fs.headDistance;
 
     const double wa = clampHiLo(h - 15.0, 0.0, std::max(len - 30.0, 0.0));
-    Vec3 d = route.positionAt(std::min(wa + 30.0, len)) - route.positionAt(wa);
-    d.z *= ex;
+    const Vec3 d = route.drawnAt(std::min(wa + 30.0, len), ex) - route.drawnAt(wa, ex);
     if (length(d) > 1e-6) fs.headDirection = normalise(d);
 
     const double sa = clampHiLo(h - 4.0, 0.0, std::max(len - 8.0, 0.0));
-    const auto a = transformPoint(fs.viewProj, drawnPoint(route.positionAt(sa), ex));
-    const auto b =
-        transformPoint(fs.viewProj, drawnPoint(route.positionAt(std::min(sa + 8.0, len)), ex));
+    const auto a = transformPoint(fs.viewProj, drawnPoint(route, sa, ex));
+    const auto b = transformPoint(fs.viewProj, drawnPoint(route, std::min(sa + 8.0, len), ex));
     if (!(a[3] > 0.0) || !(b[3] > 0.0)) return;
     const double dx = (b[0] / b[3] - a[0] / a[3]) * fs.width / 2.0;
     const double dy = (b[1] / b[3] - a[1] / a[3]) * fs.height / 2.0;
@@ -186,8 +184,8 @@ FrameSettings resolveFrame(const UserParams& u, const Scene3D& scene, const Rout
     fs.routeShown = hasRoute && u.routeShow;
     fs.headDistance = routeHeadDistance(u, route);
     if (hasRoute) {
-        fs.headPosition = drawnPoint(route->positionAt(fs.headDistance), ex);
-        fs.pinPosition = drawnPoint(route->points.back(), ex);
+        fs.headPosition = drawnPoint(*route, fs.headDistance, ex);
+        fs.pinPosition = drawnPoint(*route, route->length, ex);
     }
 
     // Route style.

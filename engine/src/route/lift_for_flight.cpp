@@ -11,6 +11,9 @@ namespace ql3d {
 
 std::shared_ptr<const RouteData> liftForFlight(const RouteData& route, double heightMetres) {
     std::vector<Vec3> points = route.points;
+    // The ground stays apart from the arc, so that only the ground is exaggerated when drawn.
+    std::vector<FlightLift> lift(points.size());
+    for (size_t i = 0; i < points.size(); ++i) lift[i].ground = points[i].z;
 
     // Leg bounds: the station distances in ascending order, NaN last so that the sort is sound.
     std::vector<double> bounds = route.stationDistances;
@@ -37,8 +40,11 @@ std::shared_ptr<const RouteData> liftForFlight(const RouteData& route, double he
         const double t = std::clamp((s - a) / (b - a), 0.0, 1.0);
         const double h = std::min(cap, 0.3 * (b - a));
         const double bump = std::pow(std::max(std::sin(std::numbers::pi * t), 0.0), 0.6);
-        const double arc = za + t * (zb - za) + bump * h;
+        const double line = za + t * (zb - za);
+        const double arc = line + bump * h;
         points[i].z = std::max(arc, points[i].z + 0.5 * bump * h);
+        lift[i].rise = line - lift[i].ground;
+        lift[i].arc = bump * h;
     }
 
     std::vector<P2> stations;
@@ -47,7 +53,7 @@ std::shared_ptr<const RouteData> liftForFlight(const RouteData& route, double he
         const Vec3 at = route.positionAt(d);
         stations.push_back({at.x, at.y});
     }
-    return RouteData::fromLocal(std::move(points), route.stationNames, stations);
+    return RouteData::fromLocal(std::move(points), route.stationNames, stations, std::move(lift));
 }
 
 }  // namespace ql3d

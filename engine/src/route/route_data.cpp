@@ -56,15 +56,38 @@ void placeStations(RouteData* r, const std::vector<P2>& positions) {
     }
 }
 
+// Where a distance falls on the line: between points from and to, at the fraction between them.
+struct Place {
+    size_t from = 0;
+    size_t to = 0;
+    double fraction = 0.0;
+};
+
+// The segment of positionAt: the first point up to 0 (also for NaN) and the last from the
+// length on. An empty line gives point 0.
+Place placeOf(const RouteData& r, double s) {
+    const size_t n = r.points.size();
+    if (!(s > 0.0) || n <= 1) return {};
+    if (s >= r.length) return {n - 1, n - 1, 0.0};
+    const auto it = std::upper_bound(r.cumulative.begin(), r.cumulative.end(), s);
+    // Clamped so that a line with non-finite coordinates still stays inside the arrays.
+    const size_t k = std::clamp<size_t>(static_cast<size_t>(it - r.cumulative.begin()), 1, n - 1);
+    const double segment = r.cumulative[k] - r.cumulative[k - 1];
+    const double f = segment > 0.0 ? (s - r.cumulative[k - 1]) / segment : 0.0;
+    return {k - 1, k, f};
+}
+
 }  // namespace
 
 std::shared_ptr<const RouteData> RouteData::fromLocal(std::vector<Vec3> points,
                                                       std::vector<std::string> names,
-                                                      const std::vector<P2>& stationPositions) {
+                                                      const std::vector<P2>& stationPositions,
+                                                      std::vector<FlightLift> lift) {
     auto r = std::make_shared<RouteData>();
     r->geometryId = nextGeometryId();
     r->points = std::move(points);
     r->stationNames = std::move(names);
+    if (lift.size() == r->points.size()) r->lift = std::move(lift);
 
     const size_t n = r->points.size();
     r->cumulative.resize(n);
@@ -91,18 +114,35 @@ std::shared_ptr<const RouteData> RouteData::fromLocal(std::vector<Vec3> points,
 
 Vec3 RouteData::positionAt(double s) const {
     if (points.empty()) return {};
-    // Also the answer for a NaN distance.
-    if (!(s > 0.0) || points.size() == 1) return points.front();
-    if (s >= length) return points.back();
-    const auto it = std::upper_bound(cumulative.begin(), cumulative.end(), s);
-    // Clamped so that a line with non-finite coordinates still stays inside the arrays.
-    const size_t k =
-        std::clamp<size_t>(static_cast<size_t>(it - cumulative.begin()), 1, points.size() - 1);
-    const double segment = cumulative[k] - cumulative[k - 1];
-    const double f = segment > 0.0 ? (s - cumulative[k - 1]) / segment : 0.0;
-    const Vec3& a = points[k - 1];
-    const Vec3& b = points[k];
+    const Place at = placeOf(*this, s);
+    if (at.from == at.to) return points[at.from];
+    const Vec3& a = points[at.from];
+    const Vec3& b = points[at.to];
+    const double f = at.fraction;
     return {a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f};
+}
+
+double RouteData::drawnHeight(size_t i, double exaggeration) const {
+    if (lift.size() != points.size()) return points[i].z * exaggeration;
+    const FlightLift& l = lift[i];
+    return exaggeration * l.ground + std::max(exaggeration * l.rise + l.arc, 0.5 * l.arc);
+}
+
+Vec3 RouteData::drawnAt(double s, double exaggeration) const {
+    Vec3 p = positionAt(s);
+    if (lift.empty() || points.empty()) {
+        p.z *= exaggeration;
+        return p;
+    }
+    const Place at = placeOf(*this, s);
+    const double a = drawnHeight(at.from, exaggeration);
+    if (at.from == at.to) {
+        p.z = a;
+        return p;
+    }
+    const double b = drawnHeight(at.to, exaggeration);
+    p.z = a + (b - a) * at.fraction;
+    return p;
 }
 
 Vec3 RouteData::directionAt(double s) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,6 +12,16 @@
 
 namespace ql3d {
 
+// What a flight adds over one point of its line. Drawn with the terrain exaggerated e times,
+// the point stands at e * ground + max(e * rise + arc, arc / 2): the arc over the straight line
+// between its leg's end heights, never less than half the arc above the ground, whatever the
+// exaggeration. Only the ground is exaggerated; the arc keeps its metres.
+struct FlightLift {
+    double ground = 0.0;  // ground or deck height under the point
+    double rise = 0.0;    // the straight line between the leg's end heights, minus ground
+    double arc = 0.0;     // the arc's lift above that line
+};
+
 // The animated line of the generator in the scene's local metres, with its ribbon for the
 // renderer and its named stations. Made once by fromLocal and never changed afterwards, so any
 // number of threads may read it.
@@ -21,7 +32,8 @@ namespace ql3d {
 struct RouteData {
     std::uint64_t geometryId = 0;
     double length = 0.0;             // horizontal length, metres
-    std::vector<Vec3> points;        // z: ground or deck height, not exaggerated
+    std::vector<Vec3> points;        // z: ground or deck height, not exaggerated (a flight:
+                                     // its height as drawn without exaggeration)
     std::vector<double> cumulative;  // horizontal distance from the first point to each point
     std::vector<Vertex> ribbon;
     std::vector<std::uint32_t> indices;  // six per segment
@@ -31,16 +43,25 @@ struct RouteData {
     double maxX = 0.0;
     double minY = 0.0;
     double maxY = 0.0;
+    std::vector<FlightLift> lift;  // a flight: one per point; empty on the ground
 
     // Measures the line, places the stations on it and builds the ribbon. An inner station
     // with a position lies at the nearest route point; the others are spread evenly, the
-    // first at 0 and the last at the end.
+    // first at 0 and the last at the end. A lift is kept only with one entry per point.
     static std::shared_ptr<const RouteData> fromLocal(std::vector<Vec3> points,
                                                       std::vector<std::string> names,
-                                                      const std::vector<P2>& stationPositions);
+                                                      const std::vector<P2>& stationPositions,
+                                                      std::vector<FlightLift> lift = {});
 
     // The point at horizontal distance s along the line, clamped to its ends.
     Vec3 positionAt(double s) const;
+
+    // The height of point i as drawn with the terrain exaggerated e times: e * z on the
+    // ground, e * ground plus the flight's lift in the air. i must be a point index.
+    double drawnHeight(size_t i, double exaggeration) const;
+
+    // positionAt(s) with the height as drawn, linear between the points like the ribbon.
+    Vec3 drawnAt(double s, double exaggeration) const;
 
     // Unit horizontal direction of the chord 2 m either side of s; (0, 1, 0) where the line
     // has no extent there.

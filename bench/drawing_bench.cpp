@@ -168,12 +168,15 @@ int main(int argc, char** argv) {
     night.hour = 20.0;
     night.twilight = 6.0;
     night.nightColor = rgb(10, 20, 60);
+    const auto nightFrames = [&](const ql::View& view) {
+        const ql::Projector projector(view);
+        return timeFrames(rounds,
+                          [&](gfx::Context& c) { ql::drawDayNight(c, projector, view, night); });
+    };
     ql::View world = flat;
     world.zoom = 1.0;
-    const ql::Projector worldProjector(world);
-    const double dayNight = timeFrames(
-        rounds, [&](gfx::Context& c) { ql::drawDayNight(c, worldProjector, world, night); });
-    // A tilted and turned city view in the night, and the globe across the twilight.
+    const double dayNight = nightFrames(world);
+    // A tilted and turned view of a city at dusk, and the globe across the twilight.
     ql::View city = flat;
     city.centerLon = 9.99;
     city.centerLat = 53.55;
@@ -182,17 +185,13 @@ int main(int argc, char** argv) {
     city.tiltX = 0.8;
     city.offsetX = 0.2;
     city.offsetY = 0.3;
-    const ql::Projector cityProjector(city);
-    const double nightCity = timeFrames(
-        rounds, [&](gfx::Context& c) { ql::drawDayNight(c, cityProjector, city, night); });
+    const double nightCity = nightFrames(city);
     ql::View globe = flat;
     globe.projection = 2;
     globe.zoom = 1.0;
     globe.centerLon = -100.0;
     globe.centerLat = 20.0;
-    const ql::Projector globeProjector(globe);
-    const double nightGlobe = timeFrames(
-        rounds, [&](gfx::Context& c) { ql::drawDayNight(c, globeProjector, globe, night); });
+    const double nightGlobe = nightFrames(globe);
 
     const ql::RegionalStyle classicStyle = mapStyle(false);
     const Projected projected = project(map, flatProjector, classicStyle);

@@ -1,8 +1,9 @@
 // 2D map drawing on a large generated place package at 1920 × 1080: the median milliseconds per
 // frame of the classic map, the studio map flat and tilted, the labels, the night with its
-// twilight, and a tenth of the view (what culling saves). In the same run the classic map's
-// paths, projected once beforehand, are filled and stroked straight on the canvas; the ratio of
-// the two times is the drawing layer's own share (visibility tests, decoding, projection).
+// twilight (world map, tilted city view, globe), and a tenth of the view (what culling saves).
+// In the same run the classic map's paths, projected once beforehand, are filled and stroked
+// straight on the canvas; the ratio of the two times is the drawing layer's own share
+// (visibility tests, decoding, projection).
 //
 //   build/release/bench/drawing_bench [rounds] [font]
 
@@ -167,11 +168,30 @@ int main(int argc, char** argv) {
     night.hour = 20.0;
     night.twilight = 6.0;
     night.nightColor = rgb(10, 20, 60);
+    const auto nightFrames = [&](const ql::View& view) {
+        const ql::Projector projector(view);
+        return timeFrames(rounds,
+                          [&](gfx::Context& c) { ql::drawDayNight(c, projector, view, night); });
+    };
     ql::View world = flat;
     world.zoom = 1.0;
-    const ql::Projector worldProjector(world);
-    const double dayNight = timeFrames(
-        rounds, [&](gfx::Context& c) { ql::drawDayNight(c, worldProjector, world, night); });
+    const double dayNight = nightFrames(world);
+    // A tilted and turned view of a city at dusk, and the globe across the twilight.
+    ql::View city = flat;
+    city.centerLon = 9.99;
+    city.centerLat = 53.55;
+    city.zoom = 15000.0;
+    city.rotation = 40.0;
+    city.tiltX = 0.8;
+    city.offsetX = 0.2;
+    city.offsetY = 0.3;
+    const double nightCity = nightFrames(city);
+    ql::View globe = flat;
+    globe.projection = 2;
+    globe.zoom = 1.0;
+    globe.centerLon = -100.0;
+    globe.centerLat = 20.0;
+    const double nightGlobe = nightFrames(globe);
 
     const ql::RegionalStyle classicStyle = mapStyle(false);
     const Projected projected = project(map, flatProjector, classicStyle);
@@ -189,6 +209,8 @@ int main(int argc, char** argv) {
     std::printf("  studio, tenth view   %8.2f ms\n", culled);
     std::printf("  labels               %8.2f ms\n", labels);
     std::printf("  day and night        %8.2f ms\n", dayNight);
+    std::printf("  night, tilted city   %8.2f ms\n", nightCity);
+    std::printf("  night, globe         %8.2f ms\n", nightGlobe);
     std::printf("  pre-projected paths  %8.2f ms (classic / pre-projected = %.2f)\n", raw,
                 raw > 0.0 ? classic / raw : 0.0);
     return 0;

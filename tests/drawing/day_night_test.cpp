@@ -174,6 +174,7 @@ struct WholeCase {
     const char* name;
     ql::View view;
     ql::MapStyle style = night();
+    bool someDay = true;  // the view shows ground where the sun is up
 };
 
 void PrintTo(const WholeCase& c, std::ostream* os) {
@@ -263,9 +264,29 @@ TEST_P(WholeRaster, NightCoversEveryPixelWhereTheSunIsDown) {
         }
     }
     EXPECT_GT(nightPixels, 1000);
-    if (view.zoom < 1.0 || projector.perspective) {
+    if (GetParam().someDay && (view.zoom < 1.0 || projector.perspective)) {
         EXPECT_GT(dayPixels, 1000);
     }
+}
+
+// Hamburg at city zoom, 320 x 240, tilted: on December 21st at 22:00 UT the sun stands far below
+// its horizon in every pixel.
+ql::View hamburg(uint32_t projection, double rotation, double tiltX, double offsetX,
+                 double offsetY) {
+    ql::View v = moved(projection, 15000.0, 9.99, 53.55, offsetX, offsetY, rotation, tiltX);
+    v.width = 320;
+    v.height = 240;
+    return v;
+}
+
+// A tilted view whose anchor lies on the terminator: at the equator it runs 90 degrees from
+// the subsolar meridian.
+ql::View acrossTheTerminator(uint32_t projection, const ql::MapStyle& style, double zoom) {
+    const ql::Point sun = ql::subsolarPoint(style.year, style.month, style.day, style.hour);
+    ql::View v = moved(projection, zoom, sun.lon + 90.0, 0.0, 0.1, 0.2, 40.0, 0.8);
+    v.width = 320;
+    v.height = 240;
+    return v;
 }
 
 // The night of June 21st, 9:30 UT lies around 142 degrees west; the sun stands at 37.5 east.
@@ -290,12 +311,181 @@ INSTANTIATE_TEST_SUITE_P(
                   moved(1, 3.0, -150.0, 20.0, -0.2, 0.3, -30.0, 0.4, 0.7)},
         WholeCase{"plateTiltedLowZoom", moved(0, 0.5, 30.0, -10.0, 0.0, 0.2, 20.0, 0.6)},
         WholeCase{"mercatorLowerPartRecedes", moved(1, 2.0, 120.0, -20.0, 0.0, -0.45, 110.0, -0.9),
+                  nightAt(3, 20, 12.0)},
+        WholeCase{"mercatorCityTilted", hamburg(1, 0.0, 0.5, 0.0, 0.0), nightAt(12, 21, 22.0),
+                  false},
+        WholeCase{"plateCityTilted", hamburg(0, 0.0, 0.5, 0.0, 0.0), nightAt(12, 21, 22.0), false},
+        WholeCase{"mercatorCityTurnedMoved", hamburg(1, 40.0, 0.8, 0.2, 0.3), nightAt(12, 21, 22.0),
+                  false},
+        WholeCase{"plateCityTurnedMoved", hamburg(0, 40.0, 0.8, 0.2, 0.3), nightAt(12, 21, 22.0),
+                  false},
+        WholeCase{"plateTerminatorTiltedZoom20", acrossTheTerminator(0, nightAt(3, 20, 12.0), 20.0),
                   nightAt(3, 20, 12.0)}),
     [](const ::testing::TestParamInfo<WholeCase>& info) { return std::string(info.param.name); });
 
 ql::View globeAt(double lon, double lat) {
     return tilted(2, 1.0, 0.0, 0.0, lon, lat);
 }
+
+// The place a pixel of the globe shows, or nothing off the globe: the orthographic projection
+// about the view's centre run backwards.
+std::optional<ql::Point> globeGroundAt(const ql::Projector& p, double x, double y) {
+    const ql::View& view = p.view;
+    double a = 0.0;
+    double b = 0.0;
+    if (!p.unplace(x, y, a, b)) return std::nullopt;
+    const double east = a / p.globeRadius;
+    const double north = -b / p.globeRadius;
+    const double r2 = east * east + north * north;
+    if (!(r2 < 1.0)) return std::nullopt;
+    const double up = std::sqrt(1.0 - r2);
+    const double lc = view.centerLon * kRad;
+    const double pc = view.centerLat * kRad;
+    const double px = up * std::cos(pc) * std::cos(lc) - east * std::sin(lc) -
+                      north * std::sin(pc) * std::cos(lc);
+    const double py = up * std::cos(pc) * std::sin(lc) + east * std::cos(lc) -
+                      north * std::sin(pc) * std::sin(lc);
+    const double pz = up * std::sin(pc) + north * std::cos(pc);
+    return ql::Point{std::atan2(py, px) / kRad, std::asin(std::clamp(pz, -1.0, 1.0)) / kRad};
+}
+
+// How many of the 12 twilight bands lie over ground where the sun stands `depth` degrees down:
+// band i covers depths beyond t (1 - i / 11), the last one the whole night.
+int bandsOver(double depth, double twilight) {
+    int n = 0;
+    for (int i = 0; i < 12; ++i) {
+        if (depth > twilight * (1.0 - i / 11.0)) ++n;
+    }
+    return n;
+}
+
+struct TwilightCase {
+    const char* name;
+    ql::View view;
+    ql::MapStyle style;
+    bool someDay = true;   // the view shows ground where the sun is up
+    bool someDeep = true;  // and where it stands deeper than the twilight
+    double margin = 0.05;  // degrees of the sun's depth
+};
+
+void PrintTo(const TwilightCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Twilight : public ::testing::TestWithParam<TwilightCase> {};
+
+// The twilight's shading starts where the sun sets and deepens evenly with the sun's depth below
+// the horizon, each of the 12 bands adding a twelfth of the night alpha, to the full alpha
+// where the sun stands `twilight` degrees down. Each pixel's alpha is compared with the bands
+// over the depths of the ground within a pixel of it, widened by a small margin.
+TEST_P(Twilight, ShadingFollowsTheSunsDepth) {
+    const TwilightCase& c = GetParam();
+    const gfx::Image image = shade(c.view, c.style);
+    keepPicture(c.name, c.view, c.style);
+    const ql::Projector projector(c.view);
+    const bool globe = c.view.projection == 2;
+    const double t = c.style.twilight;
+    int day = 0;
+    int ramp = 0;
+    int deep = 0;
+    for (int y = 1; y < c.view.height - 1; y += 2) {
+        for (int x = 1; x < c.view.width - 1; x += 2) {
+            double lo = 1e9;
+            double hi = -1e9;
+            double maxLat = 0.0;
+            bool whole = true;
+            for (const double dy : {0.0, 0.5, 1.0}) {
+                for (const double dx : {0.0, 0.5, 1.0}) {
+                    const std::optional<ql::Point> place =
+                        globe ? globeGroundAt(projector, x + dx, y + dy)
+                              : groundAt(projector, x + dx, y + dy);
+                    if (!place) {
+                        whole = false;
+                        continue;
+                    }
+                    const double depth = -elevation(c.style, place->lon, place->lat);
+                    lo = std::min(lo, depth);
+                    hi = std::max(hi, depth);
+                    maxLat = std::max(maxLat, std::fabs(place->lat));
+                }
+            }
+            const unsigned a = alpha(image.pixel(x, y));
+            if (!whole || maxLat > 84.0 || hi - lo > 2.0) continue;
+            const int fewest = bandsOver(lo - c.margin, t);
+            const int most = bandsOver(hi + c.margin, t);
+            if (most == 0) {
+                ASSERT_EQ(a, 0u) << "sun up at " << x << ", " << y << ", depth " << hi;
+                ++day;
+            } else if (fewest == 12) {
+                ASSERT_EQ(a, 255u) << "deep night at " << x << ", " << y << ", depth " << lo;
+                ++deep;
+            } else {
+                ASSERT_GE(a + 2, 255u * fewest / 12) << x << ", " << y << ", depth " << lo;
+                ASSERT_LE(a, 255u * most / 12 + 2) << x << ", " << y << ", depth " << hi;
+                ++ramp;
+            }
+        }
+    }
+    if (c.someDay) {
+        EXPECT_GT(day, 200);
+    }
+    EXPECT_GT(ramp, 200);
+    if (c.someDeep) {
+        EXPECT_GT(deep, 200);
+    }
+}
+
+ql::MapStyle twilightAt(int month, int day, double hour, double twilight) {
+    ql::MapStyle style = nightAt(month, day, hour);
+    style.twilight = twilight;
+    return style;
+}
+
+// A view centred `away` degrees beyond the terminator on the equator, on the night side.
+ql::View pastSunset(uint32_t projection, const ql::MapStyle& style, double zoom, double away,
+                    double rotation, double tiltX) {
+    const ql::Point sun = ql::subsolarPoint(style.year, style.month, style.day, style.hour);
+    ql::View v = moved(projection, zoom, sun.lon + 90.0 + away, 0.0, -0.1, 0.1, rotation, tiltX);
+    if (projection == 2) v.width = 480;
+    return v;
+}
+
+// A tilted city view at the western end of the oval where the sun stands 18 * 6 / 11 degrees
+// down: at the equinox that end lies on the equator, 90 degrees less that depth west of the
+// antisolar point.
+ql::View ovalEnd(const ql::MapStyle& style) {
+    const ql::Point sun = ql::subsolarPoint(style.year, style.month, style.day, style.hour);
+    return moved(0, 1000.0, sun.lon + 90.0 + 18.0 * 6.0 / 11.0, 0.0, 0.1, 0.2, 30.0, 0.6);
+}
+
+// The June solstice puts the southern winter's twilight bands around the south pole; a twilight
+// wider than the declination and the equinox make ovals of them around the antisolar point.
+const ql::MapStyle kJune = twilightAt(6, 21, 9.5, 18.0);
+const ql::MapStyle kJuneWide = twilightAt(6, 21, 9.5, 36.0);
+const ql::MapStyle kMarch = twilightAt(3, 20, 12.0, 18.0);
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, Twilight,
+    ::testing::Values(
+        TwilightCase{"twilightJunePlate", world(0), kJune},
+        TwilightCase{"twilightJuneWideMercator", world(1), kJuneWide},
+        TwilightCase{"twilightMarchPlate", world(0), kMarch},
+        TwilightCase{"twilightJuneWideLowZoom", moved(0, 0.3, 20.0, 0.0, 0.1, 0.0, 10.0),
+                     kJuneWide},
+        TwilightCase{"twilightJunePlateTilted", pastSunset(0, kJune, 2.5, 5.0, 30.0, 0.6), kJune},
+        TwilightCase{"twilightMarchMercatorTilted", pastSunset(1, kMarch, 3.0, 8.0, -20.0, 0.7),
+                     kMarch},
+        TwilightCase{"twilightJuneWidePlateTilted", pastSunset(0, kJuneWide, 1.5, 20.0, 10.0, 0.5),
+                     kJuneWide},
+        TwilightCase{"twilightJuneGlobe", pastSunset(2, kJune, 1.0, 10.0, 0.0, 0.0), kJune},
+        TwilightCase{"twilightJuneGlobeAntisolar", globeAt(37.5 - 180.0, -23.4), kJune, false},
+        TwilightCase{"twilightMarchCityTiltedAtAnOvalsEnd", ovalEnd(kMarch), kMarch, false, false,
+                     0.002},
+        TwilightCase{"twilightMarchGlobeTilted", pastSunset(2, kMarch, 1.0, 10.0, 20.0, 0.5),
+                     kMarch}),
+    [](const ::testing::TestParamInfo<TwilightCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST(DayNight, AntisolarGlobeIsDarkWholeAndSubsolarGlobeStaysLit) {
     const ql::MapStyle style = night();
@@ -393,11 +583,14 @@ TEST(DayNight, EquinoxAndWideViewsStayFinite) {
 // Views that show the earth smaller than a pixel, or nowhere, leave at most a few pixels of
 // night and no non-finite number reaches the canvas.
 TEST(DayNight, DegenerateViewsShadeAtMostAPixel) {
-    for (const double zoom : {0.0, 1e-300, kNaN}) {
-        ql::View view = world(1);
-        view.zoom = zoom;
-        view.offsetX = zoom == 0.0 ? 1e300 : 0.3;
-        EXPECT_LE(gfxtest::inkOf(shade(view, night(6.0))).count, 4) << zoom;
+    // A twilight of 36 degrees makes ovals of the deeper bands, one per copy of the earth.
+    for (const double twilight : {6.0, 36.0}) {
+        for (const double zoom : {0.0, 1e-300, kNaN}) {
+            ql::View view = world(1);
+            view.zoom = zoom;
+            view.offsetX = zoom == 0.0 ? 1e300 : 0.3;
+            EXPECT_LE(gfxtest::inkOf(shade(view, night(twilight))).count, 4) << zoom;
+        }
     }
 }
 

@@ -7,7 +7,7 @@
 
 namespace ql::drawing {
 
-// The longitudes, ascending, at which a flat view's night band samples its terminator and its
+// The longitudes, ascending, at which a flat view's night bands sample their edges and the
 // pole: every longitude of the earth the raster shows, and 5 degrees more on each side. An
 // untilted view gets 513 evenly spaced ones. A tilted view is sampled as finely as the same view
 // untilted near the anchor; further out, where the perspective shrinks the ground, the step

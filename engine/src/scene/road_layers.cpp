@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "ql3d/package3d.hpp"
 #include "ql3d/road_ribbon.hpp"
 #include "ql3d/terrain.hpp"
+#include "mesh_points.hpp"
 
 // Paths, streets and rails as flat ribbons on the terrain, bridges as straight ramps between
 // their ends, and the heights of every drawn line for laying routes on roads and bridges.
@@ -41,6 +43,78 @@ void rampHeights(std::vector<Vec3>& points, double z0, double z1) {
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (i > 0) s += std::hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y);
         points[i].z = length > 0.0 ? z0 + (z1 - z0) * s / length : z0;
+    }
+}
+
+// The right and left edge of point i at road width factor 1, where the shader puts its two
+// vertices.
+std::pair<P2, P2> edgesOf(const std::vector<Vec3>& points, std::size_t i, double halfWidth) {
+    const P2 o = ribbonOffset(points, i);
+    return {{points[i].x - o.x * halfWidth, points[i].y - o.y * halfWidth},
+            {points[i].x + o.x * halfWidth, points[i].y + o.y * halfWidth}};
+}
+
+// The highest ground under the cross-section from a to b.
+double highestBetween(const Terrain& t, const P2& a, const P2& b, std::vector<Vec3>& scratch) {
+    scratch.clear();
+    meshPointsOn(t, a, b, b, scratch);
+    double high = -std::numeric_limits<double>::infinity();
+    for (const Vec3& q : scratch) high = std::max(high, q.z);
+    return high;
+}
+
+double crossSectionHeight(const Terrain& t, const std::vector<Vec3>& points, std::size_t i,
+                          double halfWidth, std::vector<Vec3>& scratch) {
+    const auto [right, left] = edgesOf(points, i, halfWidth);
+    return highestBetween(t, right, left, scratch);
+}
+
+// A ribbon on the ground over its whole width, also between its points. The shader widens
+// both vertices of a point sideways at the point's height and scales every height by the
+// exaggeration, terrain and ribbon alike, so a ribbon above the unexaggerated mesh stays above
+// it at any exaggeration. Each point starts at the highest ground across its cross-section;
+// where the mesh still pokes through a piece between two points (a crest, a bend of the
+// mesh), both ends of the piece rise by that much. Raising a point only lifts the pieces
+// already done, so one pass suffices; a plain slope or a dip needs no rise at all.
+void groundUnderRibbon(const Terrain& t, double halfWidth, std::vector<Vec3>& points,
+                       std::vector<P2>& edges, std::vector<Vec3>& scratch) {
+    const std::size_t n = points.size();
+    edges.resize(2 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::tie(edges[2 * i], edges[2 * i + 1]) = edgesOf(points, i, halfWidth);
+        points[i].z = highestBetween(t, edges[2 * i], edges[2 * i + 1], scratch);
+    }
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+        // The piece's two triangles as appendRibbon makes them, each corner marked with
+        // whether it belongs to point k (else to point k + 1).
+        const std::size_t e = 2 * k;
+        const std::size_t corners[2][3] = {{e, e + 2, e + 1}, {e + 1, e + 2, e + 3}};
+        double deficit = 0.0;
+        for (const auto& c : corners) {
+            const P2& a = edges[c[0]];
+            const P2& b = edges[c[1]];
+            const P2& d = edges[c[2]];
+            const double area = (b.x - a.x) * (d.y - a.y) - (b.y - a.y) * (d.x - a.x);
+            if (!(std::abs(area) > 0.0)) continue;  // draws nothing
+            scratch.clear();
+            meshPointsOn(t, a, b, d, scratch);
+            for (const Vec3& q : scratch) {
+                const double wa = ((b.x - q.x) * (d.y - q.y) - (b.y - q.y) * (d.x - q.x)) / area;
+                const double wb = ((d.x - q.x) * (a.y - q.y) - (d.y - q.y) * (a.x - q.x)) / area;
+                const double wd = 1.0 - wa - wb;
+                double own = 0.0;  // weight of point k
+                if (c[0] < e + 2) own += wa;
+                if (c[1] < e + 2) own += wb;
+                if (c[2] < e + 2) own += wd;
+                own = std::clamp(own, 0.0, 1.0);
+                const double ribbon = points[k].z * own + points[k + 1].z * (1.0 - own);
+                deficit = std::max(deficit, q.z - ribbon);
+            }
+        }
+        if (deficit > 0.0) {
+            points[k].z += deficit;
+            points[k + 1].z += deficit;
+        }
     }
 }
 
@@ -84,6 +158,8 @@ void SceneBuilder::roads(const ql::Dataset& dataset, bool is3D, LineKind kind) {
 
     std::vector<P2> line;
     std::vector<Vec3> points;
+    std::vector<P2> edges;
+    std::vector<Vec3> scratch;
     for (const ql::CountryRecord& record : dataset.records) {
         const std::string cls = dataset.str(record.featureClass);
         if (cls.empty() || skipHighway(cls)) continue;
@@ -135,11 +211,15 @@ void SceneBuilder::roads(const ql::Dataset& dataset, bool is3D, LineKind kind) {
             const std::uint64_t count = densifiedPointCount(line, spacing);
             chargeIndices(ribbonIndices(count));
             densifyLine(line, spacing, points);
-            if (bridge) {
-                rampHeights(points, groundHeight(points.front().x, points.front().y),
-                            groundHeight(points.back().x, points.back().y));
+            if (!hasTerrain) {
+                for (Vec3& p : points) p.z = terrain->minHeight;
+            } else if (bridge) {
+                // The deck ends clear the ground across their width; between them it spans.
+                rampHeights(points, crossSectionHeight(*terrain, points, 0, halfWidth, scratch),
+                            crossSectionHeight(*terrain, points, points.size() - 1, halfWidth,
+                                               scratch));
             } else {
-                for (Vec3& p : points) p.z = groundHeight(p.x, p.y);
+                groundUnderRibbon(*terrain, halfWidth, points, edges, scratch);
             }
             addHeightSamples(scene->roadHeights, points);
             // Cannot refuse: the charge keeps every vertex index far below 32 bits.

@@ -1,0 +1,99 @@
+#include "mesh_points.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "grid_index.hpp"
+#include "terrain_grid.hpp"
+
+namespace ql3d {
+
+namespace {
+
+// Grid coordinates: column and row as fractions, sample (c, r) at (c, r).
+struct G {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+double cross(G o, G a, G b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+// The whole numbers k in lo..hi that lie between u and v, as the first and last; false when
+// there are none (also for NaN).
+bool linesBetween(double u, double v, std::int64_t lo, std::int64_t hi, std::int64_t& first,
+                  std::int64_t& last) {
+    const double from = std::ceil(std::min(u, v));
+    const double to = std::floor(std::max(u, v));
+    if (!(from <= to) || from > static_cast<double>(hi) || to < static_cast<double>(lo)) {
+        return false;
+    }
+    first = clampToIndex(from, lo, hi);
+    last = clampToIndex(to, lo, hi);
+    return true;
+}
+
+}  // namespace
+
+void meshPointsOn(const Terrain& t, const P2& a, const P2& b, const P2& c, std::vector<Vec3>& out) {
+    const P2 corners[3] = {a, b, c};
+    G g[3];
+    for (std::size_t k = 0; k < 3; ++k) {
+        g[k] = {(corners[k].x - t.originX) / t.cellX, (corners[k].y - t.originY) / t.cellY};
+        out.push_back({corners[k].x, corners[k].y, t.heightOnMesh(corners[k].x, corners[k].y)});
+    }
+    const std::int64_t lastCol = t.cols - 1;
+    const std::int64_t lastRow = t.rows - 1;
+    // Beyond the grid the mesh carries its edge on: columns and rows still bend it there,
+    // diagonals only inside, and extra points never harm.
+    for (std::size_t k = 0; k < 3; ++k) {
+        const P2& p = corners[k];
+        const P2& q = corners[(k + 1) % 3];
+        const G gp = g[k];
+        const G gq = g[(k + 1) % 3];
+        auto crossings = [&](double u, double v, std::int64_t lo, std::int64_t hi) {
+            std::int64_t first = 0;
+            std::int64_t last = 0;
+            if (u == v || !linesBetween(u, v, lo, hi, first, last)) return;
+            for (std::int64_t line = first; line <= last; ++line) {
+                const double s = std::clamp((static_cast<double>(line) - u) / (v - u), 0.0, 1.0);
+                const double x = p.x + (q.x - p.x) * s;
+                const double y = p.y + (q.y - p.y) * s;
+                out.push_back({x, y, t.heightOnMesh(x, y)});
+            }
+        };
+        crossings(gp.x, gq.x, 0, lastCol);
+        crossings(gp.y, gq.y, 0, lastRow);
+        crossings(gp.x - gp.y, gq.x - gq.y, -lastRow, lastCol);
+    }
+
+    const double area = cross(g[0], g[1], g[2]);
+    if (!(std::abs(area) > 0.0) || !meshableGrid(t)) return;
+    std::int64_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+    if (!linesBetween(std::min({g[0].x, g[1].x, g[2].x}), std::max({g[0].x, g[1].x, g[2].x}), 0,
+                      lastCol, c0, c1) ||
+        !linesBetween(std::min({g[0].y, g[1].y, g[2].y}), std::max({g[0].y, g[1].y, g[2].y}), 0,
+                      lastRow, r0, r1)) {
+        return;
+    }
+    const std::size_t cols = static_cast<std::size_t>(t.cols);
+    for (std::int64_t r = r0; r <= r1; ++r) {
+        for (std::int64_t col = c0; col <= c1; ++col) {
+            const G s{static_cast<double>(col), static_cast<double>(r)};
+            const double w0 = cross(g[0], g[1], s);
+            const double w1 = cross(g[1], g[2], s);
+            const double w2 = cross(g[2], g[0], s);
+            const bool inside = area > 0.0 ? (w0 >= 0.0 && w1 >= 0.0 && w2 >= 0.0)
+                                           : (w0 <= 0.0 && w1 <= 0.0 && w2 <= 0.0);
+            if (!inside) continue;
+            out.push_back({t.originX + t.cellX * s.x, t.originY + t.cellY * s.y,
+                           t.heights[static_cast<std::size_t>(r) * cols +
+                                     static_cast<std::size_t>(col)]});
+        }
+    }
+}
+
+}  // namespace ql3d

@@ -212,6 +212,9 @@ TEST(Drape, PiecesWithoutAreaGiveNoTriangles) {
         {{-400, 0}, {400, 0}, {0, 400}},       // corners on samples, edges along diagonals
         {{-400, -400}, {400, -400}, {-400, 400}},  // edges along a row and a column
         {{0, 0}, {150, 30}, {60, 170}},        // one corner on a sample
+        // Corners on a 50 m lattice: rounding puts crossings next to corners on the lines.
+        {{-150, -450}, {50, 350}, {-650, -200}},
+        {{-550, 400}, {400, -450}, {700, 450}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.a.x << "," << c.a.y << " " << c.b.x << "," << c.b.y

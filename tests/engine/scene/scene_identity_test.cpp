@@ -11,7 +11,8 @@
 #include "qltest/temp_dir.hpp"
 
 // The scene builder may be made faster, never different: the geometry of the generated towns
-// hashes to the values the builder gave before any of its speed work.
+// hashes to the recorded values (last changed when road ribbons came to clear the terrain and
+// draped pieces without area were dropped).
 namespace {
 
 struct Fnv1a {
@@ -72,8 +73,8 @@ TEST_P(SceneIdentity, GeneratedTownGivesTheRecordedGeometry) {
 
 INSTANTIATE_TEST_SUITE_P(
     Towns, SceneIdentity,
-    testing::Values(IdentityCase{"Small", qltest::PackageSize::Small, 0xded1a2c079384773ull},
-                    IdentityCase{"Large", qltest::PackageSize::Large, 0x2cf2e23aec1869ffull}),
+    testing::Values(IdentityCase{"Small", qltest::PackageSize::Small, 0x7bf2f816da27bb83ull},
+                    IdentityCase{"Large", qltest::PackageSize::Large, 0xa0174fc3e9d91720ull}),
     [](const testing::TestParamInfo<IdentityCase>& info) { return info.param.name; });
 
 }  // namespace

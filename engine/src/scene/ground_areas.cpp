@@ -40,34 +40,56 @@ CellPosition cellPosition(const Terrain& t, double x, double y) {
     return p;
 }
 
-// Twice the signed area of abc, on the f32 positions the vertices will get.
 double twiceArea(const P2& a, const P2& b, const P2& c) {
-    auto f = [](double v) { return static_cast<double>(static_cast<float>(v)); };
-    return (f(b.x) - f(a.x)) * (f(c.y) - f(a.y)) - (f(b.y) - f(a.y)) * (f(c.x) - f(a.x));
+    return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
 }
 
 // Drops the corners of a convex piece that would only give its fan triangles without area: a
 // corner on the line through its two neighbours, which includes one at the place of a
 // neighbour (clipping keeps points on the clip line and adds crossings there). Decided on the
-// f32 positions, so nothing is kept that the vertices would collapse. The rest is strictly
-// convex, and every fan triangle of it has area; a piece without area loses all its corners.
-void dropEmptyCorners(std::vector<P2>& piece) {
+// f32 positions the vertices get (kept in `rounded`), so nothing is kept that the vertices
+// would collapse. The rest is strictly convex, and every fan triangle of it has area; a piece
+// without area loses all its corners.
+void dropEmptyCorners(std::vector<P2>& piece, std::vector<P2>& rounded) {
+    const std::size_t n = piece.size();
+    if (n < 3) return;
+    rounded.resize(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        rounded[k] = {static_cast<float>(piece[k].x), static_cast<float>(piece[k].y)};
+    }
+    // Most pieces turn the same way at every corner and keep them all.
+    bool left = false;
+    bool right = false;
+    bool none = false;  // no turn, or NaN
+    for (std::size_t before = n - 1, k = 0; k < n; before = k++) {
+        const double turn = twiceArea(rounded[before], rounded[k], rounded[k + 1 < n ? k + 1 : 0]);
+        if (turn > 0.0) {
+            left = true;
+        } else if (turn < 0.0) {
+            right = true;
+        } else {
+            none = true;
+        }
+    }
+    if (!none && !(left && right)) return;
     double total = 0.0;
-    for (std::size_t k = 2; k < piece.size(); ++k) total += twiceArea(piece[0], piece[k - 1], piece[k]);
+    for (std::size_t k = 2; k < n; ++k) total += twiceArea(rounded[0], rounded[k - 1], rounded[k]);
     if (total == 0.0) {
         piece.clear();
         return;
     }
-    const double turn = total < 0.0 ? -1.0 : 1.0;  // the piece's own sense of rotation
+    const double sense = total < 0.0 ? -1.0 : 1.0;  // the piece's own sense of rotation
     bool dropped = true;
     while (dropped && piece.size() >= 3) {
         dropped = false;
         std::size_t k = 0;
         while (k < piece.size() && piece.size() >= 3) {
-            const P2& before = piece[(k + piece.size() - 1) % piece.size()];
-            const P2& after = piece[(k + 1) % piece.size()];
-            if (twiceArea(before, piece[k], after) * turn <= 0.0) {
+            const std::size_t m = piece.size();
+            const P2& before = rounded[(k + m - 1) % m];
+            const P2& after = rounded[(k + 1) % m];
+            if (twiceArea(before, rounded[k], after) * sense <= 0.0) {
                 piece.erase(piece.begin() + static_cast<std::ptrdiff_t>(k));
+                rounded.erase(rounded.begin() + static_cast<std::ptrdiff_t>(k));
                 dropped = true;
             } else {
                 ++k;
@@ -179,10 +201,10 @@ void SceneBuilder::drapeTriangle(const P2& a, const P2& b, const P2& c) {
             if (cell->size() < 3) continue;
             const double dc = y0 / t.cellY - x0 / t.cellX;
             clipConvex(*cell, da, db, dc, drapeHalf_);
-            dropEmptyCorners(drapeHalf_);
+            dropEmptyCorners(drapeHalf_, drapeRounded_);
             if (drapeHalf_.size() >= 3) emitFan(drapeHalf_);
             clipConvex(*cell, -da, -db, -dc, drapeHalf_);
-            dropEmptyCorners(drapeHalf_);
+            dropEmptyCorners(drapeHalf_, drapeRounded_);
             if (drapeHalf_.size() >= 3) emitFan(drapeHalf_);
         }
     }

@@ -18,6 +18,10 @@ struct G {
     double y = 0.0;
 };
 
+G gridOf(const Terrain& t, const P2& p) {
+    return {(p.x - t.originX) / t.cellX, (p.y - t.originY) / t.cellY};
+}
+
 double cross(G o, G a, G b) {
     return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
 }
@@ -38,45 +42,33 @@ bool linesBetween(double u, double v, std::int64_t lo, std::int64_t hi, std::int
 
 }  // namespace
 
-void meshPointsOn(const Terrain& t, const P2& a, const P2& b, const P2& c, std::vector<Vec3>& out) {
-    const P2 corners[3] = {a, b, c};
-    G g[3];
-    for (std::size_t k = 0; k < 3; ++k) {
-        g[k] = {(corners[k].x - t.originX) / t.cellX, (corners[k].y - t.originY) / t.cellY};
-        out.push_back({corners[k].x, corners[k].y, t.heightOnMesh(corners[k].x, corners[k].y)});
-    }
-    const std::int64_t lastCol = t.cols - 1;
-    const std::int64_t lastRow = t.rows - 1;
-    // Beyond the grid the mesh carries its edge on: columns and rows still bend it there,
-    // diagonals only inside, and extra points never harm.
-    for (std::size_t k = 0; k < 3; ++k) {
-        const P2& p = corners[k];
-        const P2& q = corners[(k + 1) % 3];
-        const G gp = g[k];
-        const G gq = g[(k + 1) % 3];
-        auto crossings = [&](double u, double v, std::int64_t lo, std::int64_t hi) {
-            std::int64_t first = 0;
-            std::int64_t last = 0;
-            if (u == v || !linesBetween(u, v, lo, hi, first, last)) return;
-            for (std::int64_t line = first; line <= last; ++line) {
-                const double s = std::clamp((static_cast<double>(line) - u) / (v - u), 0.0, 1.0);
-                const double x = p.x + (q.x - p.x) * s;
-                const double y = p.y + (q.y - p.y) * s;
-                out.push_back({x, y, t.heightOnMesh(x, y)});
-            }
-        };
-        crossings(gp.x, gq.x, 0, lastCol);
-        crossings(gp.y, gq.y, 0, lastRow);
-        crossings(gp.x - gp.y, gq.x - gq.y, -lastRow, lastCol);
-    }
+void meshCrossings(const Terrain& t, const P2& p, const P2& q, std::vector<MeshCrossing>& out) {
+    const G gp = gridOf(t, p);
+    const G gq = gridOf(t, q);
+    auto lines = [&](double u, double v, std::int64_t lo, std::int64_t hi) {
+        std::int64_t first = 0;
+        std::int64_t last = 0;
+        if (u == v || !linesBetween(u, v, lo, hi, first, last)) return;
+        for (std::int64_t line = first; line <= last; ++line) {
+            const double s = std::clamp((static_cast<double>(line) - u) / (v - u), 0.0, 1.0);
+            out.push_back({s, t.heightOnMesh(p.x + (q.x - p.x) * s, p.y + (q.y - p.y) * s)});
+        }
+    };
+    // Columns and rows bend the mesh beyond the grid as well, diagonals only inside it.
+    lines(gp.x, gq.x, 0, t.cols - 1);
+    lines(gp.y, gq.y, 0, t.rows - 1);
+    lines(gp.x - gp.y, gq.x - gq.y, -(t.rows - 1), t.cols - 1);
+}
 
+void meshSamplesIn(const Terrain& t, const P2& a, const P2& b, const P2& c, std::vector<Vec3>& out) {
+    const G g[3] = {gridOf(t, a), gridOf(t, b), gridOf(t, c)};
     const double area = cross(g[0], g[1], g[2]);
     if (!(std::abs(area) > 0.0) || !meshableGrid(t)) return;
     std::int64_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
     if (!linesBetween(std::min({g[0].x, g[1].x, g[2].x}), std::max({g[0].x, g[1].x, g[2].x}), 0,
-                      lastCol, c0, c1) ||
+                      t.cols - 1, c0, c1) ||
         !linesBetween(std::min({g[0].y, g[1].y, g[2].y}), std::max({g[0].y, g[1].y, g[2].y}), 0,
-                      lastRow, r0, r1)) {
+                      t.rows - 1, r0, r1)) {
         return;
     }
     const std::size_t cols = static_cast<std::size_t>(t.cols);

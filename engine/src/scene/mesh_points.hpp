@@ -6,14 +6,24 @@
 #include "ql3d/terrain.hpp"
 #include "ql3d/vec3.hpp"
 
+// Where the terrain mesh may bend under a flat piece: the mesh is flat between the crossings of
+// the piece's edges with its column, row and diagonal lines and the grid samples inside it, so a
+// plane lies on or above the mesh over a whole triangle exactly when it does at its corners, at
+// these crossings and at these samples.
 namespace ql3d {
 
-// Appends to out the points of triangle abc where the terrain mesh may bend, each as
-// (x, y, heightOnMesh): the corners, the crossings of its edges with the mesh's column, row and
-// diagonal lines, and the grid samples inside it. Between these points the mesh is flat, so a
-// plane lies on or above the mesh over the whole triangle exactly when it does at each of them.
-// A triangle without area (a segment when two corners coincide) gives its corners and
-// crossings only, and so does a grid that cannot be meshed.
-void meshPointsOn(const Terrain& t, const P2& a, const P2& b, const P2& c, std::vector<Vec3>& out);
+// A point on a segment p to q: the fraction s of the way (0 at p) and the mesh height there.
+struct MeshCrossing {
+    double s = 0.0;
+    double height = 0.0;
+};
+
+// Appends where segment pq crosses the mesh's lines, ends excluded or not. Beyond the grid,
+// where the mesh carries its edge on, extra points may appear; they lie on the mesh all the same.
+void meshCrossings(const Terrain& t, const P2& p, const P2& q, std::vector<MeshCrossing>& out);
+
+// Appends the grid samples inside triangle abc or on its edges, as (x, y, height); none for a
+// triangle without area or a grid that cannot be meshed.
+void meshSamplesIn(const Terrain& t, const P2& a, const P2& b, const P2& c, std::vector<Vec3>& out);
 
 }  // namespace ql3d

@@ -54,20 +54,28 @@ std::pair<P2, P2> edgesOf(const std::vector<Vec3>& points, std::size_t i, double
             {points[i].x + o.x * halfWidth, points[i].y + o.y * halfWidth}};
 }
 
-// The highest ground under the cross-section from a to b.
-double highestBetween(const Terrain& t, const P2& a, const P2& b, std::vector<Vec3>& scratch) {
-    scratch.clear();
-    meshPointsOn(t, a, b, b, scratch);
-    double high = -std::numeric_limits<double>::infinity();
-    for (const Vec3& q : scratch) high = std::max(high, q.z);
+// The highest ground under the cross-section from the right edge to the left one.
+double highestAcross(const Terrain& t, const P2& right, const P2& left,
+                     std::vector<MeshCrossing>& crossings) {
+    double high = std::max(t.heightOnMesh(right.x, right.y), t.heightOnMesh(left.x, left.y));
+    crossings.clear();
+    meshCrossings(t, right, left, crossings);
+    for (const MeshCrossing& c : crossings) high = std::max(high, c.height);
     return high;
 }
 
 double crossSectionHeight(const Terrain& t, const std::vector<Vec3>& points, std::size_t i,
-                          double halfWidth, std::vector<Vec3>& scratch) {
+                          double halfWidth, std::vector<MeshCrossing>& crossings) {
     const auto [right, left] = edgesOf(points, i, halfWidth);
-    return highestBetween(t, right, left, scratch);
+    return highestAcross(t, right, left, crossings);
 }
+
+// Scratch of groundUnderRibbon.
+struct RibbonScratch {
+    std::vector<P2> edges;  // right and left edge of each point
+    std::vector<MeshCrossing> crossings;
+    std::vector<Vec3> samples;
+};
 
 // A ribbon on the ground over its whole width, also between its points. The shader widens
 // both vertices of a point sideways at the point's height and scales every height by the
@@ -76,41 +84,57 @@ double crossSectionHeight(const Terrain& t, const std::vector<Vec3>& points, std
 // where the mesh still pokes through a piece between two points (a crest, a bend of the
 // mesh), both ends of the piece rise by that much. Raising a point only lifts the pieces
 // already done, so one pass suffices; a plain slope or a dip needs no rise at all.
+//
+//   L_k ------- L_k+1     A piece is drawn as the triangles (R_k, R_k+1, L_k) and
+//    |  \          |      (L_k, R_k+1, L_k+1), each flat. At its corners and on its two
+//    |     \       |      cross-sections it lies at the height of its point, on the ground
+//    |        \    |      already; inside, the mesh can only poke through where it bends:
+//   R_k ------- R_k+1     on the long edges, on the diagonal, at grid samples within.
 void groundUnderRibbon(const Terrain& t, double halfWidth, std::vector<Vec3>& points,
-                       std::vector<P2>& edges, std::vector<Vec3>& scratch) {
+                       RibbonScratch& scratch) {
     const std::size_t n = points.size();
+    std::vector<P2>& edges = scratch.edges;
     edges.resize(2 * n);
     for (std::size_t i = 0; i < n; ++i) {
         std::tie(edges[2 * i], edges[2 * i + 1]) = edgesOf(points, i, halfWidth);
-        points[i].z = highestBetween(t, edges[2 * i], edges[2 * i + 1], scratch);
+        points[i].z = highestAcross(t, edges[2 * i], edges[2 * i + 1], scratch.crossings);
     }
     for (std::size_t k = 0; k + 1 < n; ++k) {
-        // The piece's two triangles as appendRibbon makes them, each corner marked with
-        // whether it belongs to point k (else to point k + 1).
-        const std::size_t e = 2 * k;
-        const std::size_t corners[2][3] = {{e, e + 2, e + 1}, {e + 1, e + 2, e + 3}};
+        const double z0 = points[k].z;
+        const double z1 = points[k + 1].z;
+        const P2& r0 = edges[2 * k];
+        const P2& l0 = edges[2 * k + 1];
+        const P2& r1 = edges[2 * k + 2];
+        const P2& l1 = edges[2 * k + 3];
         double deficit = 0.0;
-        for (const auto& c : corners) {
-            const P2& a = edges[c[0]];
-            const P2& b = edges[c[1]];
-            const P2& d = edges[c[2]];
-            const double area = (b.x - a.x) * (d.y - a.y) - (b.y - a.y) * (d.x - a.x);
-            if (!(std::abs(area) > 0.0)) continue;  // draws nothing
-            scratch.clear();
-            meshPointsOn(t, a, b, d, scratch);
-            for (const Vec3& q : scratch) {
-                const double wa = ((b.x - q.x) * (d.y - q.y) - (b.y - q.y) * (d.x - q.x)) / area;
-                const double wb = ((d.x - q.x) * (a.y - q.y) - (d.y - q.y) * (a.x - q.x)) / area;
-                const double wd = 1.0 - wa - wb;
-                double own = 0.0;  // weight of point k
-                if (c[0] < e + 2) own += wa;
-                if (c[1] < e + 2) own += wb;
-                if (c[2] < e + 2) own += wd;
-                own = std::clamp(own, 0.0, 1.0);
-                const double ribbon = points[k].z * own + points[k + 1].z * (1.0 - own);
-                deficit = std::max(deficit, q.z - ribbon);
+        // Along an edge from a point k corner (s = 0) to a point k + 1 corner (s = 1).
+        auto edge = [&](const P2& from, const P2& to) {
+            scratch.crossings.clear();
+            meshCrossings(t, from, to, scratch.crossings);
+            for (const MeshCrossing& c : scratch.crossings) {
+                deficit = std::max(deficit, c.height - (z0 + (z1 - z0) * c.s));
             }
-        }
+        };
+        edge(r0, r1);
+        edge(l0, l1);
+        edge(l0, r1);
+        // Inside a triangle with corner a of one point and b, c of the other; aIsNext: a is
+        // of point k + 1.
+        auto inside = [&](const P2& a, const P2& b, const P2& c, bool aIsNext) {
+            const double area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+            if (!(std::abs(area) > 0.0)) return;  // draws nothing
+            scratch.samples.clear();
+            meshSamplesIn(t, a, b, c, scratch.samples);
+            for (const Vec3& q : scratch.samples) {
+                const double wa =
+                    std::clamp(((b.x - q.x) * (c.y - q.y) - (b.y - q.y) * (c.x - q.x)) / area,
+                               0.0, 1.0);
+                const double next = aIsNext ? wa : 1.0 - wa;  // weight of point k + 1
+                deficit = std::max(deficit, q.z - (z0 + (z1 - z0) * next));
+            }
+        };
+        inside(r1, l0, r0, true);
+        inside(l0, r1, l1, false);
         if (deficit > 0.0) {
             points[k].z += deficit;
             points[k + 1].z += deficit;
@@ -158,8 +182,7 @@ void SceneBuilder::roads(const ql::Dataset& dataset, bool is3D, LineKind kind) {
 
     std::vector<P2> line;
     std::vector<Vec3> points;
-    std::vector<P2> edges;
-    std::vector<Vec3> scratch;
+    RibbonScratch scratch;
     for (const ql::CountryRecord& record : dataset.records) {
         const std::string cls = dataset.str(record.featureClass);
         if (cls.empty() || skipHighway(cls)) continue;
@@ -215,11 +238,12 @@ void SceneBuilder::roads(const ql::Dataset& dataset, bool is3D, LineKind kind) {
                 for (Vec3& p : points) p.z = terrain->minHeight;
             } else if (bridge) {
                 // The deck ends clear the ground across their width; between them it spans.
-                rampHeights(points, crossSectionHeight(*terrain, points, 0, halfWidth, scratch),
+                rampHeights(points,
+                            crossSectionHeight(*terrain, points, 0, halfWidth, scratch.crossings),
                             crossSectionHeight(*terrain, points, points.size() - 1, halfWidth,
-                                               scratch));
+                                               scratch.crossings));
             } else {
-                groundUnderRibbon(*terrain, halfWidth, points, edges, scratch);
+                groundUnderRibbon(*terrain, halfWidth, points, scratch);
             }
             addHeightSamples(scene->roadHeights, points);
             // Cannot refuse: the charge keeps every vertex index far below 32 bits.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "grid_index.hpp"
 #include "terrain_grid.hpp"
@@ -86,6 +87,33 @@ void meshSamplesIn(const Terrain& t, const P2& a, const P2& b, const P2& c, std:
                                      static_cast<std::size_t>(col)]});
         }
     }
+}
+
+double meshCeiling(const Terrain& t, std::span<const P2> points) {
+    constexpr double kNone = std::numeric_limits<double>::infinity();
+    if (points.empty() || !meshableGrid(t)) return kNone;
+    G lo = gridOf(t, points[0]);
+    G hi = lo;
+    for (const P2& p : points.subspan(1)) {
+        const G g = gridOf(t, p);
+        lo = {std::min(lo.x, g.x), std::min(lo.y, g.y)};
+        hi = {std::max(hi.x, g.x), std::max(hi.y, g.y)};
+    }
+    if (!(lo.x <= hi.x) || !(lo.y <= hi.y)) return kNone;
+    // Cells as heightOnMesh picks them: clamped, the last column and row ending the grid.
+    const std::int64_t c0 = clampToIndex(std::floor(lo.x), 0, t.cols - 2);
+    const std::int64_t c1 = clampToIndex(std::floor(hi.x), 0, t.cols - 2) + 1;
+    const std::int64_t r0 = clampToIndex(std::floor(lo.y), 0, t.rows - 2);
+    const std::int64_t r1 = clampToIndex(std::floor(hi.y), 0, t.rows - 2) + 1;
+    const std::size_t cols = static_cast<std::size_t>(t.cols);
+    double high = -kNone;
+    for (std::int64_t r = r0; r <= r1; ++r) {
+        const float* row = t.heights.data() + static_cast<std::size_t>(r) * cols;
+        for (std::int64_t c = c0; c <= c1; ++c) {
+            high = std::max(high, static_cast<double>(row[c]));
+        }
+    }
+    return high;
 }
 
 }  // namespace ql3d

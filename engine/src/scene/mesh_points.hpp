@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "ql3d/p2.hpp"
@@ -25,5 +26,10 @@ void meshCrossings(const Terrain& t, const P2& p, const P2& q, std::vector<MeshC
 // Appends the grid samples inside triangle abc or on its edges, as (x, y, height); none for a
 // triangle without area or a grid that cannot be meshed.
 void meshSamplesIn(const Terrain& t, const P2& a, const P2& b, const P2& c, std::vector<Vec3>& out);
+
+// The highest grid sample of the mesh cells under the bounding box of the points (the outermost
+// cells standing in beyond the grid): the mesh is nowhere higher within the box. Infinity for
+// no points, NaN or a grid that cannot be meshed.
+double meshCeiling(const Terrain& t, std::span<const P2> points);
 
 }  // namespace ql3d

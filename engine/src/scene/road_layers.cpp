@@ -106,6 +106,9 @@ void groundUnderRibbon(const Terrain& t, double halfWidth, std::vector<Vec3>& po
         const P2& l0 = edges[2 * k + 1];
         const P2& r1 = edges[2 * k + 2];
         const P2& l1 = edges[2 * k + 3];
+        // Where no sample of the cells below reaches the piece, nothing pokes through.
+        const P2 corners[4] = {r0, l0, r1, l1};
+        if (meshCeiling(t, corners) <= std::min(z0, z1)) continue;
         double deficit = 0.0;
         // Along an edge from a point k corner (s = 0) to a point k + 1 corner (s = 1).
         auto edge = [&](const P2& from, const P2& to) {

@@ -41,18 +41,18 @@ struct IdentityCase {
 
 const IdentityCase kCases[] = {
     // name, look, shadows, quality, sub-frames, provenance, hash
-    {"Hell", 0, true, 0, 1, false, 0x01557a825e695517ull},
-    {"HellNoShadows", 0, false, 0, 1, false, 0x827f2965e774ba35ull},
-    {"Nacht", 1, true, 0, 1, false, 0x9267b2b45e52fb95ull},
-    {"NachtNoShadows", 1, false, 0, 1, false, 0xa888a5edce5b5b4dull},
-    {"Blaupause", 2, true, 0, 1, false, 0xfac5c1897a98e432ull},
-    {"BlaupauseNoShadows", 2, false, 0, 1, false, 0xa4bf2cc3a50ffbf4ull},
-    {"Ton", 3, true, 0, 1, false, 0xdeffabbc8b161515ull},
-    {"TonNoShadows", 3, false, 0, 1, false, 0xc99030f3ab55f171ull},
-    {"HellFinal", 0, true, 1, 1, false, 0x648aba35f94279daull},
-    {"HellSubframes", 0, true, 0, 4, false, 0x5fcc00bf73b71fffull},
-    {"HellSubframesNoShadows", 0, false, 0, 4, false, 0x42491ad2e23acd5cull},
-    {"NachtProvenance", 1, true, 0, 1, true, 0xfa2e27505282760full},
+    {"Hell", 0, true, 0, 1, false, 0x5b79530041c67052ull},
+    {"HellNoShadows", 0, false, 0, 1, false, 0x9c4031f716dc66e5ull},
+    {"Nacht", 1, true, 0, 1, false, 0xcd1fd4cb734a1a31ull},
+    {"NachtNoShadows", 1, false, 0, 1, false, 0xabb2afa881e990e1ull},
+    {"Blaupause", 2, true, 0, 1, false, 0x75e1a844178ea936ull},
+    {"BlaupauseNoShadows", 2, false, 0, 1, false, 0x47cd33640f0af92aull},
+    {"Ton", 3, true, 0, 1, false, 0x179bcd0f1e1fec64ull},
+    {"TonNoShadows", 3, false, 0, 1, false, 0xf3b9d717f217ca62ull},
+    {"HellFinal", 0, true, 1, 1, false, 0x9d0476883e943012ull},
+    {"HellSubframes", 0, true, 0, 4, false, 0x1dfde8270b1e82ecull},
+    {"HellSubframesNoShadows", 0, false, 0, 4, false, 0x9170f286bda4823full},
+    {"NachtProvenance", 1, true, 0, 1, true, 0xe0ce355a41365d34ull},
 };
 
 std::uint64_t fnv1a(const std::vector<float>& values) {

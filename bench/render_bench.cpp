@@ -31,6 +31,7 @@
 #include <sys/resource.h>
 
 #include "bench_stats.hpp"
+#include "layer_triangles.hpp"
 #include "ql3d/frame/resolve_frame.hpp"
 #include "ql3d/labels/label_render.hpp"
 #include "ql3d/package3d.hpp"
@@ -189,10 +190,12 @@ int main(int argc, char** argv) {
     auto& impl = renderer->impl();
     std::printf("device %s, shader compile %.1f ms, %d runs, medians in ms\n",
                 renderer->deviceName().c_str(), renderer->shaderCompileMs(), runs);
-    for (const Subject& s : subjects)
+    for (const Subject& s : subjects) {
         std::printf("%-8s %llu triangles%s\n", s.name.c_str(),
                     static_cast<unsigned long long>(s.scene->indices.size() / 3),
                     s.route ? ", with route" : ", no route");
+        qlbench::printLayerTriangles(s.name.c_str(), *s.scene);
+    }
     std::printf("\n%-8s %-9s %-8s %3s | %8s %8s %8s %7s %6s %6s %6s %6s | %8s %8s %8s | %6s %6s "
                 "%6s %6s %6s %6s %6s\n",
                 "scene", "size", "frame", "sub", "total", "cpu", "main", "shadow", "accum",

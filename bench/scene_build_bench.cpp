@@ -21,6 +21,7 @@
 #include <sys/resource.h>
 
 #include "bench_stats.hpp"
+#include "layer_triangles.hpp"
 #include "ql3d/package3d.hpp"
 #include "ql3d/scene3d.hpp"
 #include "ql3d/scene_builder.hpp"
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
     const double build = median(buildSeconds);
     const double write = median(writeSeconds);
     const double sceneMiB = static_cast<double>(vertexBytes + indexBytes) / (1024.0 * 1024.0);
+    qlbench::printLayerTriangles("scene", *scene);
     std::printf("median build: %.1f ms, %.2f M triangles/s\n", build * 1000.0,
                 static_cast<double>(scene->triangleCount) / build / 1e6);
     std::printf("median write of the same bytes into arrays reserved as the build's: %.1f ms\n",

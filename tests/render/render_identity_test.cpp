@@ -41,18 +41,18 @@ struct IdentityCase {
 
 const IdentityCase kCases[] = {
     // name, look, shadows, quality, sub-frames, provenance, hash
-    {"Hell", 0, true, 0, 1, false, 0xf08ee2e903304ed2ull},
-    {"HellNoShadows", 0, false, 0, 1, false, 0x80d7c113a1882804ull},
-    {"Nacht", 1, true, 0, 1, false, 0x9b84e4a05b9f1cc8ull},
-    {"NachtNoShadows", 1, false, 0, 1, false, 0xb26875b51e3fed60ull},
-    {"Blaupause", 2, true, 0, 1, false, 0x12940ee3c2a66682ull},
-    {"BlaupauseNoShadows", 2, false, 0, 1, false, 0x7152d3e7bf920b6cull},
-    {"Ton", 3, true, 0, 1, false, 0x8ff9af38b5da6008ull},
-    {"TonNoShadows", 3, false, 0, 1, false, 0x7be288f33b25289cull},
-    {"HellFinal", 0, true, 1, 1, false, 0x33892e240b5bb86full},
-    {"HellSubframes", 0, true, 0, 4, false, 0xfce1351b7b7a0c1eull},
-    {"HellSubframesNoShadows", 0, false, 0, 4, false, 0x1c17cb53d33bb88dull},
-    {"NachtProvenance", 1, true, 0, 1, true, 0xdf151ad53e661a1eull},
+    {"Hell", 0, true, 0, 1, false, 0x3b1731a806c85372ull},
+    {"HellNoShadows", 0, false, 0, 1, false, 0x216e0b056100ae1full},
+    {"Nacht", 1, true, 0, 1, false, 0x5ff19d032b00ba4dull},
+    {"NachtNoShadows", 1, false, 0, 1, false, 0x15f58772b7732943ull},
+    {"Blaupause", 2, true, 0, 1, false, 0xcd9650f202183c46ull},
+    {"BlaupauseNoShadows", 2, false, 0, 1, false, 0xeec572e3f127f60full},
+    {"Ton", 3, true, 0, 1, false, 0xd673aa93baecd8b6ull},
+    {"TonNoShadows", 3, false, 0, 1, false, 0x08e1492b2508bc04ull},
+    {"HellFinal", 0, true, 1, 1, false, 0x273d8aa49dcbd6a1ull},
+    {"HellSubframes", 0, true, 0, 4, false, 0x61b183815e088abfull},
+    {"HellSubframesNoShadows", 0, false, 0, 4, false, 0x38898cf19e418467ull},
+    {"NachtProvenance", 1, true, 0, 1, true, 0xc92b79297fea7659ull},
 };
 
 std::uint64_t fnv1a(const std::vector<float>& values) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -27,6 +28,11 @@ struct RibbonAttributes {
     double halfWidth = 0.0;
     double v = 0.0;
 };
+
+// The left-hand offset of point i of a line (i < points.size(), at least two points): the
+// mitred joint direction, at most 2.5 long. A ribbon's edges lie at the point plus and minus
+// offset times half width.
+P2 ribbonOffset(const std::vector<Vec3>& points, std::size_t i);
 
 // Appends two vertices per point, both on the point, with the left-hand mitre offset in the
 // normal, and two counter-clockwise triangles per segment. attributes holds one entry for the

@@ -129,7 +129,8 @@ struct SceneBuilder {
 
     Layer layer_ = Layer::Base;
     // Scratch of drapeTriangle.
-    std::vector<P2> drapeTriangle_, drapeStrip_, drapeCell_, drapeSpare_, drapeHalf_, drapeTemp_;
+    std::vector<P2> drapeTriangle_, drapeStrip_, drapeCell_, drapeSpare_, drapeHalf_, drapeTemp_,
+        drapeRounded_;
 };
 
 }  // namespace ql3d

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 #include "grid_index.hpp"
@@ -37,6 +38,64 @@ CellPosition cellPosition(const Terrain& t, double x, double y) {
     axis(x, t.originX, t.cellX, t.cols, p.i, p.fx);
     axis(y, t.originY, t.cellY, t.rows, p.j, p.fy);
     return p;
+}
+
+double twiceArea(const P2& a, const P2& b, const P2& c) {
+    return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+}
+
+// Drops the corners of a convex piece that would only give its fan triangles without area: a
+// corner on the line through its two neighbours, which includes one at the place of a
+// neighbour (clipping keeps points on the clip line and adds crossings there). Decided on the
+// f32 positions the vertices get (kept in `rounded`), so nothing is kept that the vertices
+// would collapse. The rest is strictly convex, and every fan triangle of it has area; a piece
+// without area loses all its corners.
+void dropEmptyCorners(std::vector<P2>& piece, std::vector<P2>& rounded) {
+    const std::size_t n = piece.size();
+    if (n < 3) return;
+    rounded.resize(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        rounded[k] = {static_cast<float>(piece[k].x), static_cast<float>(piece[k].y)};
+    }
+    // Most pieces turn the same way at every corner and keep them all.
+    bool left = false;
+    bool right = false;
+    bool none = false;  // no turn, or NaN
+    for (std::size_t before = n - 1, k = 0; k < n; before = k++) {
+        const double turn = twiceArea(rounded[before], rounded[k], rounded[k + 1 < n ? k + 1 : 0]);
+        if (turn > 0.0) {
+            left = true;
+        } else if (turn < 0.0) {
+            right = true;
+        } else {
+            none = true;
+        }
+    }
+    if (!none && !(left && right)) return;
+    double total = 0.0;
+    for (std::size_t k = 2; k < n; ++k) total += twiceArea(rounded[0], rounded[k - 1], rounded[k]);
+    if (total == 0.0) {
+        piece.clear();
+        return;
+    }
+    const double sense = total < 0.0 ? -1.0 : 1.0;  // the piece's own sense of rotation
+    bool dropped = true;
+    while (dropped && piece.size() >= 3) {
+        dropped = false;
+        std::size_t k = 0;
+        while (k < piece.size() && piece.size() >= 3) {
+            const std::size_t m = piece.size();
+            const P2& before = rounded[(k + m - 1) % m];
+            const P2& after = rounded[(k + 1) % m];
+            if (twiceArea(before, rounded[k], after) * sense <= 0.0) {
+                piece.erase(piece.begin() + static_cast<std::ptrdiff_t>(k));
+                rounded.erase(rounded.begin() + static_cast<std::ptrdiff_t>(k));
+                dropped = true;
+            } else {
+                ++k;
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -142,8 +201,10 @@ void SceneBuilder::drapeTriangle(const P2& a, const P2& b, const P2& c) {
             if (cell->size() < 3) continue;
             const double dc = y0 / t.cellY - x0 / t.cellX;
             clipConvex(*cell, da, db, dc, drapeHalf_);
+            dropEmptyCorners(drapeHalf_, drapeRounded_);
             if (drapeHalf_.size() >= 3) emitFan(drapeHalf_);
             clipConvex(*cell, -da, -db, -dc, drapeHalf_);
+            dropEmptyCorners(drapeHalf_, drapeRounded_);
             if (drapeHalf_.size() >= 3) emitFan(drapeHalf_);
         }
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "ql3d/package3d.hpp"
 #include "ql3d/road_ribbon.hpp"
 #include "ql3d/terrain.hpp"
+#include "mesh_points.hpp"
 
 // Paths, streets and rails as flat ribbons on the terrain, bridges as straight ramps between
 // their ends, and the heights of every drawn line for laying routes on roads and bridges.
@@ -41,6 +43,105 @@ void rampHeights(std::vector<Vec3>& points, double z0, double z1) {
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (i > 0) s += std::hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y);
         points[i].z = length > 0.0 ? z0 + (z1 - z0) * s / length : z0;
+    }
+}
+
+// The right and left edge of point i at road width factor 1, where the shader puts its two
+// vertices.
+std::pair<P2, P2> edgesOf(const std::vector<Vec3>& points, std::size_t i, double halfWidth) {
+    const P2 o = ribbonOffset(points, i);
+    return {{points[i].x - o.x * halfWidth, points[i].y - o.y * halfWidth},
+            {points[i].x + o.x * halfWidth, points[i].y + o.y * halfWidth}};
+}
+
+// The highest ground under the cross-section from the right edge to the left one.
+double highestAcross(const Terrain& t, const P2& right, const P2& left,
+                     std::vector<MeshCrossing>& crossings) {
+    double high = std::max(t.heightOnMesh(right.x, right.y), t.heightOnMesh(left.x, left.y));
+    crossings.clear();
+    meshCrossings(t, right, left, crossings);
+    for (const MeshCrossing& c : crossings) high = std::max(high, c.height);
+    return high;
+}
+
+double crossSectionHeight(const Terrain& t, const std::vector<Vec3>& points, std::size_t i,
+                          double halfWidth, std::vector<MeshCrossing>& crossings) {
+    const auto [right, left] = edgesOf(points, i, halfWidth);
+    return highestAcross(t, right, left, crossings);
+}
+
+// Scratch of groundUnderRibbon.
+struct RibbonScratch {
+    std::vector<P2> edges;  // right and left edge of each point
+    std::vector<MeshCrossing> crossings;
+    std::vector<Vec3> samples;
+};
+
+// A ribbon on the ground over its whole width, also between its points. The shader widens
+// both vertices of a point sideways at the point's height and scales every height by the
+// exaggeration, terrain and ribbon alike, so a ribbon above the unexaggerated mesh stays above
+// it at any exaggeration. Each point starts at the highest ground across its cross-section;
+// where the mesh still pokes through a piece between two points (a crest, a bend of the
+// mesh), both ends of the piece rise by that much. Raising a point only lifts the pieces
+// already done, so one pass suffices; a plain slope or a dip needs no rise at all.
+//
+//   L_k ------- L_k+1     A piece is drawn as the triangles (R_k, R_k+1, L_k) and
+//    |  \          |      (L_k, R_k+1, L_k+1), each flat. At its corners and on its two
+//    |     \       |      cross-sections it lies at the height of its point, on the ground
+//    |        \    |      already; inside, the mesh can only poke through where it bends:
+//   R_k ------- R_k+1     on the long edges, on the diagonal, at grid samples within.
+void groundUnderRibbon(const Terrain& t, double halfWidth, std::vector<Vec3>& points,
+                       RibbonScratch& scratch) {
+    const std::size_t n = points.size();
+    std::vector<P2>& edges = scratch.edges;
+    edges.resize(2 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::tie(edges[2 * i], edges[2 * i + 1]) = edgesOf(points, i, halfWidth);
+        points[i].z = highestAcross(t, edges[2 * i], edges[2 * i + 1], scratch.crossings);
+    }
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+        const double z0 = points[k].z;
+        const double z1 = points[k + 1].z;
+        const P2& r0 = edges[2 * k];
+        const P2& l0 = edges[2 * k + 1];
+        const P2& r1 = edges[2 * k + 2];
+        const P2& l1 = edges[2 * k + 3];
+        // Where no sample of the cells below reaches the piece, nothing pokes through.
+        const P2 corners[4] = {r0, l0, r1, l1};
+        if (meshCeiling(t, corners) <= std::min(z0, z1)) continue;
+        double deficit = 0.0;
+        // Along an edge from a point k corner (s = 0) to a point k + 1 corner (s = 1).
+        auto edge = [&](const P2& from, const P2& to) {
+            scratch.crossings.clear();
+            meshCrossings(t, from, to, scratch.crossings);
+            for (const MeshCrossing& c : scratch.crossings) {
+                deficit = std::max(deficit, c.height - (z0 + (z1 - z0) * c.s));
+            }
+        };
+        edge(r0, r1);
+        edge(l0, l1);
+        edge(l0, r1);
+        // Inside a triangle with corner a of one point and b, c of the other; aIsNext: a is
+        // of point k + 1.
+        auto inside = [&](const P2& a, const P2& b, const P2& c, bool aIsNext) {
+            const double area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+            if (!(std::abs(area) > 0.0)) return;  // draws nothing
+            scratch.samples.clear();
+            meshSamplesIn(t, a, b, c, scratch.samples);
+            for (const Vec3& q : scratch.samples) {
+                const double wa =
+                    std::clamp(((b.x - q.x) * (c.y - q.y) - (b.y - q.y) * (c.x - q.x)) / area,
+                               0.0, 1.0);
+                const double next = aIsNext ? wa : 1.0 - wa;  // weight of point k + 1
+                deficit = std::max(deficit, q.z - (z0 + (z1 - z0) * next));
+            }
+        };
+        inside(r1, l0, r0, true);
+        inside(l0, r1, l1, false);
+        if (deficit > 0.0) {
+            points[k].z += deficit;
+            points[k + 1].z += deficit;
+        }
     }
 }
 
@@ -84,6 +185,7 @@ void SceneBuilder::roads(const ql::Dataset& dataset, bool is3D, LineKind kind) {
 
     std::vector<P2> line;
     std::vector<Vec3> points;
+    RibbonScratch scratch;
     for (const ql::CountryRecord& record : dataset.records) {
         const std::string cls = dataset.str(record.featureClass);
         if (cls.empty() || skipHighway(cls)) continue;
@@ -135,11 +237,16 @@ void SceneBuilder::roads(const ql::Dataset& dataset, bool is3D, LineKind kind) {
             const std::uint64_t count = densifiedPointCount(line, spacing);
             chargeIndices(ribbonIndices(count));
             densifyLine(line, spacing, points);
-            if (bridge) {
-                rampHeights(points, groundHeight(points.front().x, points.front().y),
-                            groundHeight(points.back().x, points.back().y));
+            if (!hasTerrain) {
+                for (Vec3& p : points) p.z = terrain->minHeight;
+            } else if (bridge) {
+                // The deck ends clear the ground across their width; between them it spans.
+                rampHeights(points,
+                            crossSectionHeight(*terrain, points, 0, halfWidth, scratch.crossings),
+                            crossSectionHeight(*terrain, points, points.size() - 1, halfWidth,
+                                               scratch.crossings));
             } else {
-                for (Vec3& p : points) p.z = groundHeight(p.x, p.y);
+                groundUnderRibbon(*terrain, halfWidth, points, scratch);
             }
             addHeightSamples(scene->roadHeights, points);
             // Cannot refuse: the charge keeps every vertex index far below 32 bits.

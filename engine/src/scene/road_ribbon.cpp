@@ -38,6 +38,14 @@ Dir mitreOffset(Dir in, Dir out) {
 
 }  // namespace
 
+P2 ribbonOffset(const std::vector<Vec3>& points, std::size_t i) {
+    const std::size_t n = points.size();
+    const Dir in = i == 0 ? unit(points[0], points[1]) : unit(points[i - 1], points[i]);
+    const Dir out = i + 1 < n ? unit(points[i], points[i + 1]) : unit(points[n - 2], points[n - 1]);
+    const Dir o = mitreOffset(in, out);
+    return {o.x, o.y};
+}
+
 bool appendRibbon(std::vector<Vertex>& vertices, std::vector<std::uint32_t>& indices,
                   const std::vector<Vec3>& points, std::span<const RibbonAttributes> attributes) {
     const std::size_t n = points.size();
@@ -51,10 +59,7 @@ bool appendRibbon(std::vector<Vertex>& vertices, std::vector<std::uint32_t>& ind
     vertices.reserve(base + 2 * n);
     indices.reserve(indices.size() + 6 * (n - 1));
     for (std::size_t i = 0; i < n; ++i) {
-        const Dir in = i == 0 ? unit(points[0], points[1]) : unit(points[i - 1], points[i]);
-        const Dir out =
-            i + 1 < n ? unit(points[i], points[i + 1]) : unit(points[n - 2], points[n - 1]);
-        const Dir o = mitreOffset(in, out);
+        const P2 o = ribbonOffset(points, i);
         const RibbonAttributes& a = attributes.size() == 1 ? attributes[0] : attributes[i];
         const Vec3& p = points[i];
         Vertex v{};

@@ -60,14 +60,46 @@ class GeneratedRouteTest : public testing::Test {
 
     static double ground(const Vec3& p) { return package().terrain.heightOnMesh(p.x, p.y); }
 
+    // Half width of the bridge between two path points: the class of the 3D road whose line
+    // has both as its ends; main streets only.
+    static double bridgeHalfWidth(ql::Point a, ql::Point b) {
+        const ql::Dataset& roads = package().roads3d;
+        std::vector<ql::Point> line;
+        for (const ql::CountryRecord& r : roads.records) {
+            if (r.ringCount != 1 || r.firstRing >= roads.rings.size()) continue;
+            roads.decodeRing(roads.rings[r.firstRing], &line);
+            const auto near = [](ql::Point p, ql::Point q) {
+                return std::fabs(p.lon - q.lon) < 1e-6 && std::fabs(p.lat - q.lat) < 1e-6;
+            };
+            if (line.size() < 2 || !near(line.front(), a) || !near(line.back(), b)) continue;
+            const std::string cls = roads.str(r.featureClass);
+            if (cls == "primary") return 6.0;
+            if (cls == "secondary") return 5.0;
+            if (cls == "tertiary") return 4.5;
+            throw std::runtime_error("bridge of class " + cls);
+        }
+        throw std::runtime_error("no bridge between the path points");
+    }
+
+    // The highest ground across a northward deck's end, sampled every 5 cm.
+    static double highestAcross(const Vec3& end, double halfWidth) {
+        double high = -1e300;
+        for (double dx = -halfWidth; dx <= halfWidth + 1e-9; dx += 0.05) {
+            high = std::max(high, ground({end.x + dx, end.y, 0.0}));
+        }
+        return high;
+    }
+
     // Checks that the route runs over the bridge on its deck: heights rising straight from one
-    // end to the other, above the valley floor in the middle.
+    // end to the other, each end on the highest ground across the deck there, above the valley
+    // floor in the middle.
     static void expectOnTheDeck(const RouteData& route) {
         const size_t b = bridgeStart();
         const Vec3 south = local(trip_->path[b]);
         const Vec3 north = local(trip_->path[b + 1]);
-        const double z0 = ground(south);
-        const double z1 = ground(north);
+        const double halfWidth = bridgeHalfWidth(trip_->path[b], trip_->path[b + 1]);
+        const double z0 = highestAcross(south, halfWidth);
+        const double z1 = highestAcross(north, halfWidth);
         size_t onDeck = 0;
         double clearance = 0.0;
         for (const Vec3& p : route.points) {
@@ -111,9 +143,11 @@ TEST_F(GeneratedRouteTest, ARouteOverTheBridgeTakesTheDeckHeights) {
     ASSERT_TRUE(route) << message;
     EXPECT_LE(longestStep(*route), 4.0);
     expectOnTheDeck(*route);
-    // Off the bridge the route lies on the ground.
+    // Off the bridge the route lies on its street, which rests on the ground: never under it,
+    // and above it only as far as the ground rises across the street.
     const Vec3 start = route->points.front();
-    EXPECT_NEAR(start.z, ground(start), 1e-3);
+    EXPECT_GE(start.z, ground(start) - 1e-3);
+    EXPECT_LE(start.z, ground(start) + 0.5);
 }
 
 TEST_F(GeneratedRouteTest, AnImportedRoutePackageBecomesARouteOnTheScene) {

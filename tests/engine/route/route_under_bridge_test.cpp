@@ -88,7 +88,9 @@ TEST_P(RouteUnderBridge, ARouteOverTheBridgeKeepsTheDeckHeight) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Towns, RouteUnderBridge,
-                         testing::Values(BridgeCase{"Valley", true, 0.0, 37.5},
+                         // In the valley the street (3.5 m each side) rests on its sides,
+                         // 0.25 x 3.5 m up.
+                         testing::Values(BridgeCase{"Valley", true, 0.875, 37.5},
                                          BridgeCase{"Flat", false, 0.0, 0.0}),
                          [](const testing::TestParamInfo<BridgeCase>& info) {
                              return info.param.name;

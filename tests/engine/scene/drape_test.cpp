@@ -195,6 +195,44 @@ TEST(Drape, GroundAreasAreDrapedOnlyOverTerrain) {
     EXPECT_EQ(scene->polygonCount, 1u);
 }
 
+// Corners on mesh samples and edges along column, row and diagonal lines make clipping keep
+// pieces that are only a point or a line; none of them becomes a triangle or a vertex, and the
+// covered area stays the input's.
+TEST(Drape, PiecesWithoutAreaGiveNoTriangles) {
+    TestPackage p = hills();
+    const ql3d::Terrain& t = p.get().terrain;
+    struct Case {
+        P2 a, b, c;
+    };
+    // Samples lie at (-800 + 200 c, -600 + 200 r); diagonals run south-west to north-east.
+    const Case cases[] = {
+        {{0, 0}, {200, 0}, {200, 200}},        // the south-east half of one cell
+        {{0, 0}, {200, 200}, {0, 200}},        // its north-west half
+        {{-200, -200}, {200, -200}, {200, 200}},  // four cells, hypotenuse on diagonals
+        {{-400, 0}, {400, 0}, {0, 400}},       // corners on samples, edges along diagonals
+        {{-400, -400}, {400, -400}, {-400, 400}},  // edges along a row and a column
+        {{0, 0}, {150, 30}, {60, 170}},        // one corner on a sample
+        // Corners on a 50 m lattice: rounding puts crossings next to corners on the lines.
+        {{-150, -450}, {50, 350}, {-650, -200}},
+        {{-550, 400}, {400, -450}, {700, 450}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.a.x << "," << c.a.y << " " << c.b.x << "," << c.b.y
+                                          << " " << c.c.x << "," << c.c.y);
+        const Draped d = drape(p.get(), c.a, c.b, c.c);
+        expectDraped(t, d, c.a, c.b, c.c);
+        std::vector<bool> used(d.vertices.size(), false);
+        for (std::size_t k = 0; k < d.indices.size(); k += 3) {
+            const P2 p0 = xy(d.vertices[d.indices[k]]);
+            const P2 p1 = xy(d.vertices[d.indices[k + 1]]);
+            const P2 p2 = xy(d.vertices[d.indices[k + 2]]);
+            EXPECT_GT(cross(p0, p1, p2), 0.0) << "triangle " << k / 3;
+            for (std::size_t m = k; m < k + 3; ++m) used[d.indices[m]] = true;
+        }
+        EXPECT_EQ(std::count(used.begin(), used.end(), false), 0);
+    }
+}
+
 TEST(Drape, DrapedPointsKeepTheirCellEvenFarAway) {
     TestPackage p = hills();
     // Huge and non-finite coordinates are clamped before any index is formed.

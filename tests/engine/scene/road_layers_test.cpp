@@ -235,7 +235,8 @@ TEST(RoadLayers, DensifiedToTheTerrainCell) {
     for (std::size_t i = 2; i < v.size(); i += 2) {
         const double gap = std::hypot(v[i].px - v[i - 2].px, v[i].py - v[i - 2].py);
         EXPECT_LE(gap, spacing + 1e-3) << i;
-        EXPECT_NEAR(v[i].pz, package.terrain.heightOnMesh(v[i].px, v[i].py), 1e-3);
+        // On the ridge the points rise so that the pieces between them clear it.
+        EXPECT_GE(v[i].pz, package.terrain.heightOnMesh(v[i].px, v[i].py) - 1e-3);
     }
 }
 

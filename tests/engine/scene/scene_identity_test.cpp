@@ -73,8 +73,8 @@ TEST_P(SceneIdentity, GeneratedTownGivesTheRecordedGeometry) {
 
 INSTANTIATE_TEST_SUITE_P(
     Towns, SceneIdentity,
-    testing::Values(IdentityCase{"Small", qltest::PackageSize::Small, 0xbfd9e8dd08ff7da6ull},
-                    IdentityCase{"Large", qltest::PackageSize::Large, 0x4fb569be357ce0d8ull}),
+    testing::Values(IdentityCase{"Small", qltest::PackageSize::Small, 0x03ecc90241287b92ull},
+                    IdentityCase{"Large", qltest::PackageSize::Large, 0xbbe7edadeab6a05bull}),
     [](const testing::TestParamInfo<IdentityCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -1,0 +1,119 @@
+#include "mesh_points.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "grid_index.hpp"
+#include "terrain_grid.hpp"
+
+namespace ql3d {
+
+namespace {
+
+// Grid coordinates: column and row as fractions, sample (c, r) at (c, r).
+struct G {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+G gridOf(const Terrain& t, const P2& p) {
+    return {(p.x - t.originX) / t.cellX, (p.y - t.originY) / t.cellY};
+}
+
+double cross(G o, G a, G b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+// The whole numbers k in lo..hi that lie between u and v, as the first and last; false when
+// there are none (also for NaN).
+bool linesBetween(double u, double v, std::int64_t lo, std::int64_t hi, std::int64_t& first,
+                  std::int64_t& last) {
+    const double from = std::ceil(std::min(u, v));
+    const double to = std::floor(std::max(u, v));
+    if (!(from <= to) || from > static_cast<double>(hi) || to < static_cast<double>(lo)) {
+        return false;
+    }
+    first = clampToIndex(from, lo, hi);
+    last = clampToIndex(to, lo, hi);
+    return true;
+}
+
+}  // namespace
+
+void meshCrossings(const Terrain& t, const P2& p, const P2& q, std::vector<MeshCrossing>& out) {
+    const G gp = gridOf(t, p);
+    const G gq = gridOf(t, q);
+    auto lines = [&](double u, double v, std::int64_t lo, std::int64_t hi) {
+        std::int64_t first = 0;
+        std::int64_t last = 0;
+        if (u == v || !linesBetween(u, v, lo, hi, first, last)) return;
+        for (std::int64_t line = first; line <= last; ++line) {
+            const double s = std::clamp((static_cast<double>(line) - u) / (v - u), 0.0, 1.0);
+            out.push_back({s, t.heightOnMesh(p.x + (q.x - p.x) * s, p.y + (q.y - p.y) * s)});
+        }
+    };
+    // Columns and rows bend the mesh beyond the grid as well, diagonals only inside it.
+    lines(gp.x, gq.x, 0, t.cols - 1);
+    lines(gp.y, gq.y, 0, t.rows - 1);
+    lines(gp.x - gp.y, gq.x - gq.y, -(t.rows - 1), t.cols - 1);
+}
+
+void meshSamplesIn(const Terrain& t, const P2& a, const P2& b, const P2& c, std::vector<Vec3>& out) {
+    const G g[3] = {gridOf(t, a), gridOf(t, b), gridOf(t, c)};
+    const double area = cross(g[0], g[1], g[2]);
+    if (!(std::abs(area) > 0.0) || !meshableGrid(t)) return;
+    std::int64_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+    if (!linesBetween(std::min({g[0].x, g[1].x, g[2].x}), std::max({g[0].x, g[1].x, g[2].x}), 0,
+                      t.cols - 1, c0, c1) ||
+        !linesBetween(std::min({g[0].y, g[1].y, g[2].y}), std::max({g[0].y, g[1].y, g[2].y}), 0,
+                      t.rows - 1, r0, r1)) {
+        return;
+    }
+    const std::size_t cols = static_cast<std::size_t>(t.cols);
+    for (std::int64_t r = r0; r <= r1; ++r) {
+        for (std::int64_t col = c0; col <= c1; ++col) {
+            const G s{static_cast<double>(col), static_cast<double>(r)};
+            const double w0 = cross(g[0], g[1], s);
+            const double w1 = cross(g[1], g[2], s);
+            const double w2 = cross(g[2], g[0], s);
+            const bool inside = area > 0.0 ? (w0 >= 0.0 && w1 >= 0.0 && w2 >= 0.0)
+                                           : (w0 <= 0.0 && w1 <= 0.0 && w2 <= 0.0);
+            if (!inside) continue;
+            out.push_back({t.originX + t.cellX * s.x, t.originY + t.cellY * s.y,
+                           t.heights[static_cast<std::size_t>(r) * cols +
+                                     static_cast<std::size_t>(col)]});
+        }
+    }
+}
+
+double meshCeiling(const Terrain& t, std::span<const P2> points) {
+    constexpr double kNone = std::numeric_limits<double>::infinity();
+    if (points.empty() || !meshableGrid(t)) return kNone;
+    G lo = gridOf(t, points[0]);
+    G hi = lo;
+    for (const P2& p : points.subspan(1)) {
+        const G g = gridOf(t, p);
+        lo = {std::min(lo.x, g.x), std::min(lo.y, g.y)};
+        hi = {std::max(hi.x, g.x), std::max(hi.y, g.y)};
+    }
+    if (!(lo.x <= hi.x) || !(lo.y <= hi.y)) return kNone;
+    // Cells as heightOnMesh picks them: clamped, the last column and row ending the grid.
+    const std::int64_t c0 = clampToIndex(std::floor(lo.x), 0, t.cols - 2);
+    const std::int64_t c1 = clampToIndex(std::floor(hi.x), 0, t.cols - 2) + 1;
+    const std::int64_t r0 = clampToIndex(std::floor(lo.y), 0, t.rows - 2);
+    const std::int64_t r1 = clampToIndex(std::floor(hi.y), 0, t.rows - 2) + 1;
+    const std::size_t cols = static_cast<std::size_t>(t.cols);
+    double high = -kNone;
+    for (std::int64_t r = r0; r <= r1; ++r) {
+        const float* row = t.heights.data() + static_cast<std::size_t>(r) * cols;
+        for (std::int64_t c = c0; c <= c1; ++c) {
+            high = std::max(high, static_cast<double>(row[c]));
+        }
+    }
+    return high;
+}
+
+}  // namespace ql3d

@@ -84,9 +84,11 @@ void dropEmptyCorners(std::vector<P2>& piece, std::vector<P2>& rounded) {
         dropped = false;
         std::size_t k = 0;
         while (k < piece.size() && piece.size() >= 3) {
+            // Neighbours by comparison, not by remainder: a third of all pieces come here, and
+            // the divisions cost more than the turn test.
             const std::size_t m = piece.size();
-            const P2& before = rounded[(k + m - 1) % m];
-            const P2& after = rounded[(k + 1) % m];
+            const P2& before = rounded[k == 0 ? m - 1 : k - 1];
+            const P2& after = rounded[k + 1 == m ? 0 : k + 1];
             if (twiceArea(before, rounded[k], after) * sense <= 0.0) {
                 piece.erase(piece.begin() + static_cast<std::ptrdiff_t>(k));
                 rounded.erase(rounded.begin() + static_cast<std::ptrdiff_t>(k));

@@ -57,21 +57,16 @@ void dropEmptyCorners(std::vector<P2>& piece, std::vector<P2>& rounded) {
     for (std::size_t k = 0; k < n; ++k) {
         rounded[k] = {static_cast<float>(piece[k].x), static_cast<float>(piece[k].y)};
     }
-    // Most pieces turn the same way at every corner and keep them all.
-    bool left = false;
-    bool right = false;
-    bool none = false;  // no turn, or NaN
+    // Most pieces turn the same way at every corner and keep them all. Folded without
+    // branches: which way a corner turns is hard to foretell, and this runs for every piece.
+    bool allLeft = true;
+    bool allRight = true;  // both false after no turn or NaN
     for (std::size_t before = n - 1, k = 0; k < n; before = k++) {
         const double turn = twiceArea(rounded[before], rounded[k], rounded[k + 1 < n ? k + 1 : 0]);
-        if (turn > 0.0) {
-            left = true;
-        } else if (turn < 0.0) {
-            right = true;
-        } else {
-            none = true;
-        }
+        allLeft &= turn > 0.0;
+        allRight &= turn < 0.0;
     }
-    if (!none && !(left && right)) return;
+    if (allLeft || allRight) return;
     double total = 0.0;
     for (std::size_t k = 2; k < n; ++k) total += twiceArea(rounded[0], rounded[k - 1], rounded[k]);
     if (total == 0.0) {

@@ -31,8 +31,9 @@ bool linesBetween(double u, double v, std::int64_t lo, std::int64_t hi, std::int
     return true;
 }
 
-void meshSamplesIn(const Terrain& t, const P2& a, const P2& b, const P2& c, std::vector<Vec3>& out) {
-    const GridPoint g[3] = {gridOf(t, a), gridOf(t, b), gridOf(t, c)};
+void meshSamplesIn(const Terrain& t, const MeshPoint& a, const MeshPoint& b, const MeshPoint& c,
+                   std::vector<Vec3>& out) {
+    const GridPoint g[3] = {a.grid, b.grid, c.grid};
     const double area = cross(g[0], g[1], g[2]);
     if (!(std::abs(area) > 0.0) || !meshableGrid(t)) return;
     std::int64_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
@@ -59,13 +60,13 @@ void meshSamplesIn(const Terrain& t, const P2& a, const P2& b, const P2& c, std:
     }
 }
 
-double meshCeiling(const Terrain& t, std::span<const P2> points) {
+double meshCeiling(const Terrain& t, std::span<const MeshPoint> points) {
     constexpr double kNone = std::numeric_limits<double>::infinity();
     if (points.empty() || !meshableGrid(t)) return kNone;
-    GridPoint lo = gridOf(t, points[0]);
+    GridPoint lo = points[0].grid;
     GridPoint hi = lo;
-    for (const P2& p : points.subspan(1)) {
-        const GridPoint g = gridOf(t, p);
+    for (const MeshPoint& p : points.subspan(1)) {
+        const GridPoint& g = p.grid;
         lo = {std::min(lo.x, g.x), std::min(lo.y, g.y)};
         hi = {std::max(hi.x, g.x), std::max(hi.y, g.y)};
     }

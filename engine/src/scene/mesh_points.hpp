@@ -25,6 +25,17 @@ inline GridPoint gridOf(const Terrain& t, const P2& p) {
     return {(p.x - t.originX) / t.cellX, (p.y - t.originY) / t.cellY};
 }
 
+// A point with its grid coordinates, found once: a ribbon corner takes part in several tests,
+// and each would divide again.
+struct MeshPoint {
+    P2 at;
+    GridPoint grid;
+};
+
+inline MeshPoint meshPoint(const Terrain& t, const P2& p) {
+    return {p, gridOf(t, p)};
+}
+
 // The whole numbers k in lo..hi that lie between u and v, as the first and last; false when
 // there are none (also for NaN).
 bool linesBetween(double u, double v, std::int64_t lo, std::int64_t hi, std::int64_t& first,
@@ -35,7 +46,10 @@ bool linesBetween(double u, double v, std::int64_t lo, std::int64_t hi, std::int
 // mesh carries its edge on, extra points may appear; they lie on the mesh all the same. A
 // visitor instead of a list: millions of crossings are looked at per scene.
 template <typename Visit>
-void forEachMeshCrossing(const Terrain& t, const P2& p, const P2& q, Visit&& visit) {
+void forEachMeshCrossing(const Terrain& t, const MeshPoint& mp, const MeshPoint& mq,
+                         Visit&& visit) {
+    const P2& p = mp.at;
+    const P2& q = mq.at;
     auto lines = [&](double u, double v, std::int64_t lo, std::int64_t hi) {
         std::int64_t first = 0;
         std::int64_t last = 0;
@@ -46,8 +60,8 @@ void forEachMeshCrossing(const Terrain& t, const P2& p, const P2& q, Visit&& vis
                          t.heightOnMesh(p.x + (q.x - p.x) * s, p.y + (q.y - p.y) * s)));
         }
     };
-    const GridPoint gp = gridOf(t, p);
-    const GridPoint gq = gridOf(t, q);
+    const GridPoint& gp = mp.grid;
+    const GridPoint& gq = mq.grid;
     // Columns and rows bend the mesh beyond the grid as well, diagonals only inside it.
     lines(gp.x, gq.x, 0, t.cols - 1);
     lines(gp.y, gq.y, 0, t.rows - 1);
@@ -56,11 +70,12 @@ void forEachMeshCrossing(const Terrain& t, const P2& p, const P2& q, Visit&& vis
 
 // Appends the grid samples inside triangle abc or on its edges, as (x, y, height); none for a
 // triangle without area or a grid that cannot be meshed.
-void meshSamplesIn(const Terrain& t, const P2& a, const P2& b, const P2& c, std::vector<Vec3>& out);
+void meshSamplesIn(const Terrain& t, const MeshPoint& a, const MeshPoint& b, const MeshPoint& c,
+                   std::vector<Vec3>& out);
 
 // The highest grid sample of the mesh cells under the bounding box of the points (the outermost
 // cells standing in beyond the grid): the mesh is nowhere higher within the box. Infinity for
 // no points, NaN or a grid that cannot be meshed.
-double meshCeiling(const Terrain& t, std::span<const P2> points);
+double meshCeiling(const Terrain& t, std::span<const MeshPoint> points);
 
 }  // namespace ql3d

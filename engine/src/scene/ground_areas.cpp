@@ -57,21 +57,16 @@ void dropEmptyCorners(std::vector<P2>& piece, std::vector<P2>& rounded) {
     for (std::size_t k = 0; k < n; ++k) {
         rounded[k] = {static_cast<float>(piece[k].x), static_cast<float>(piece[k].y)};
     }
-    // Most pieces turn the same way at every corner and keep them all.
-    bool left = false;
-    bool right = false;
-    bool none = false;  // no turn, or NaN
+    // Most pieces turn the same way at every corner and keep them all. Folded without
+    // branches: which way a corner turns is hard to foretell, and this runs for every piece.
+    bool allLeft = true;
+    bool allRight = true;  // both false after no turn or NaN
     for (std::size_t before = n - 1, k = 0; k < n; before = k++) {
         const double turn = twiceArea(rounded[before], rounded[k], rounded[k + 1 < n ? k + 1 : 0]);
-        if (turn > 0.0) {
-            left = true;
-        } else if (turn < 0.0) {
-            right = true;
-        } else {
-            none = true;
-        }
+        allLeft &= turn > 0.0;
+        allRight &= turn < 0.0;
     }
-    if (!none && !(left && right)) return;
+    if (allLeft || allRight) return;
     double total = 0.0;
     for (std::size_t k = 2; k < n; ++k) total += twiceArea(rounded[0], rounded[k - 1], rounded[k]);
     if (total == 0.0) {
@@ -84,9 +79,11 @@ void dropEmptyCorners(std::vector<P2>& piece, std::vector<P2>& rounded) {
         dropped = false;
         std::size_t k = 0;
         while (k < piece.size() && piece.size() >= 3) {
+            // Neighbours by comparison, not by remainder: a third of all pieces come here, and
+            // the divisions cost more than the turn test.
             const std::size_t m = piece.size();
-            const P2& before = rounded[(k + m - 1) % m];
-            const P2& after = rounded[(k + 1) % m];
+            const P2& before = rounded[k == 0 ? m - 1 : k - 1];
+            const P2& after = rounded[k + 1 == m ? 0 : k + 1];
             if (twiceArea(before, rounded[k], after) * sense <= 0.0) {
                 piece.erase(piece.begin() + static_cast<std::ptrdiff_t>(k));
                 rounded.erase(rounded.begin() + static_cast<std::ptrdiff_t>(k));

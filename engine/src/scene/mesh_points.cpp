@@ -13,22 +13,12 @@ namespace ql3d {
 
 namespace {
 
-// Grid coordinates: column and row as fractions, sample (c, r) at (c, r).
-struct G {
-    double x = 0.0;
-    double y = 0.0;
-};
-
-G gridOf(const Terrain& t, const P2& p) {
-    return {(p.x - t.originX) / t.cellX, (p.y - t.originY) / t.cellY};
-}
-
-double cross(G o, G a, G b) {
+double cross(GridPoint o, GridPoint a, GridPoint b) {
     return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
 }
 
-// The whole numbers k in lo..hi that lie between u and v, as the first and last; false when
-// there are none (also for NaN).
+}  // namespace
+
 bool linesBetween(double u, double v, std::int64_t lo, std::int64_t hi, std::int64_t& first,
                   std::int64_t& last) {
     const double from = std::ceil(std::min(u, v));
@@ -41,28 +31,9 @@ bool linesBetween(double u, double v, std::int64_t lo, std::int64_t hi, std::int
     return true;
 }
 
-}  // namespace
-
-void meshCrossings(const Terrain& t, const P2& p, const P2& q, std::vector<MeshCrossing>& out) {
-    const G gp = gridOf(t, p);
-    const G gq = gridOf(t, q);
-    auto lines = [&](double u, double v, std::int64_t lo, std::int64_t hi) {
-        std::int64_t first = 0;
-        std::int64_t last = 0;
-        if (u == v || !linesBetween(u, v, lo, hi, first, last)) return;
-        for (std::int64_t line = first; line <= last; ++line) {
-            const double s = std::clamp((static_cast<double>(line) - u) / (v - u), 0.0, 1.0);
-            out.push_back({s, t.heightOnMesh(p.x + (q.x - p.x) * s, p.y + (q.y - p.y) * s)});
-        }
-    };
-    // Columns and rows bend the mesh beyond the grid as well, diagonals only inside it.
-    lines(gp.x, gq.x, 0, t.cols - 1);
-    lines(gp.y, gq.y, 0, t.rows - 1);
-    lines(gp.x - gp.y, gq.x - gq.y, -(t.rows - 1), t.cols - 1);
-}
-
-void meshSamplesIn(const Terrain& t, const P2& a, const P2& b, const P2& c, std::vector<Vec3>& out) {
-    const G g[3] = {gridOf(t, a), gridOf(t, b), gridOf(t, c)};
+void meshSamplesIn(const Terrain& t, const MeshPoint& a, const MeshPoint& b, const MeshPoint& c,
+                   std::vector<Vec3>& out) {
+    const GridPoint g[3] = {a.grid, b.grid, c.grid};
     const double area = cross(g[0], g[1], g[2]);
     if (!(std::abs(area) > 0.0) || !meshableGrid(t)) return;
     std::int64_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
@@ -75,7 +46,7 @@ void meshSamplesIn(const Terrain& t, const P2& a, const P2& b, const P2& c, std:
     const std::size_t cols = static_cast<std::size_t>(t.cols);
     for (std::int64_t r = r0; r <= r1; ++r) {
         for (std::int64_t col = c0; col <= c1; ++col) {
-            const G s{static_cast<double>(col), static_cast<double>(r)};
+            const GridPoint s{static_cast<double>(col), static_cast<double>(r)};
             const double w0 = cross(g[0], g[1], s);
             const double w1 = cross(g[1], g[2], s);
             const double w2 = cross(g[2], g[0], s);
@@ -89,13 +60,13 @@ void meshSamplesIn(const Terrain& t, const P2& a, const P2& b, const P2& c, std:
     }
 }
 
-double meshCeiling(const Terrain& t, std::span<const P2> points) {
+double meshCeiling(const Terrain& t, std::span<const MeshPoint> points) {
     constexpr double kNone = std::numeric_limits<double>::infinity();
     if (points.empty() || !meshableGrid(t)) return kNone;
-    G lo = gridOf(t, points[0]);
-    G hi = lo;
-    for (const P2& p : points.subspan(1)) {
-        const G g = gridOf(t, p);
+    GridPoint lo = points[0].grid;
+    GridPoint hi = lo;
+    for (const MeshPoint& p : points.subspan(1)) {
+        const GridPoint& g = p.grid;
         lo = {std::min(lo.x, g.x), std::min(lo.y, g.y)};
         hi = {std::max(hi.x, g.x), std::max(hi.y, g.y)};
     }

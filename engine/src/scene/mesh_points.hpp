@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -13,23 +15,67 @@
 // these crossings and at these samples.
 namespace ql3d {
 
-// A point on a segment p to q: the fraction s of the way (0 at p) and the mesh height there.
-struct MeshCrossing {
-    double s = 0.0;
-    double height = 0.0;
+// Grid coordinates: column and row as fractions, sample (c, r) at (c, r).
+struct GridPoint {
+    double x = 0.0;
+    double y = 0.0;
 };
 
-// Appends where segment pq crosses the mesh's lines, ends excluded or not. Beyond the grid,
-// where the mesh carries its edge on, extra points may appear; they lie on the mesh all the same.
-void meshCrossings(const Terrain& t, const P2& p, const P2& q, std::vector<MeshCrossing>& out);
+inline GridPoint gridOf(const Terrain& t, const P2& p) {
+    return {(p.x - t.originX) / t.cellX, (p.y - t.originY) / t.cellY};
+}
+
+// A point with its grid coordinates, found once: a ribbon corner takes part in several tests,
+// and each would divide again.
+struct MeshPoint {
+    P2 at;
+    GridPoint grid;
+};
+
+inline MeshPoint meshPoint(const Terrain& t, const P2& p) {
+    return {p, gridOf(t, p)};
+}
+
+// The whole numbers k in lo..hi that lie between u and v, as the first and last; false when
+// there are none (also for NaN).
+bool linesBetween(double u, double v, std::int64_t lo, std::int64_t hi, std::int64_t& first,
+                  std::int64_t& last);
+
+// Calls visit(s, height) where segment pq crosses the mesh's lines, ends excluded or not: s is
+// the fraction of the way (0 at p), height the mesh height there. Beyond the grid, where the
+// mesh carries its edge on, extra points may appear; they lie on the mesh all the same. A
+// visitor instead of a list: millions of crossings are looked at per scene.
+template <typename Visit>
+void forEachMeshCrossing(const Terrain& t, const MeshPoint& mp, const MeshPoint& mq,
+                         Visit&& visit) {
+    const P2& p = mp.at;
+    const P2& q = mq.at;
+    auto lines = [&](double u, double v, std::int64_t lo, std::int64_t hi) {
+        std::int64_t first = 0;
+        std::int64_t last = 0;
+        if (u == v || !linesBetween(u, v, lo, hi, first, last)) return;
+        for (std::int64_t line = first; line <= last; ++line) {
+            const double s = std::clamp((static_cast<double>(line) - u) / (v - u), 0.0, 1.0);
+            visit(s, static_cast<double>(
+                         t.heightOnMesh(p.x + (q.x - p.x) * s, p.y + (q.y - p.y) * s)));
+        }
+    };
+    const GridPoint& gp = mp.grid;
+    const GridPoint& gq = mq.grid;
+    // Columns and rows bend the mesh beyond the grid as well, diagonals only inside it.
+    lines(gp.x, gq.x, 0, t.cols - 1);
+    lines(gp.y, gq.y, 0, t.rows - 1);
+    lines(gp.x - gp.y, gq.x - gq.y, -(t.rows - 1), t.cols - 1);
+}
 
 // Appends the grid samples inside triangle abc or on its edges, as (x, y, height); none for a
 // triangle without area or a grid that cannot be meshed.
-void meshSamplesIn(const Terrain& t, const P2& a, const P2& b, const P2& c, std::vector<Vec3>& out);
+void meshSamplesIn(const Terrain& t, const MeshPoint& a, const MeshPoint& b, const MeshPoint& c,
+                   std::vector<Vec3>& out);
 
 // The highest grid sample of the mesh cells under the bounding box of the points (the outermost
 // cells standing in beyond the grid): the mesh is nowhere higher within the box. Infinity for
 // no points, NaN or a grid that cannot be meshed.
-double meshCeiling(const Terrain& t, std::span<const P2> points);
+double meshCeiling(const Terrain& t, std::span<const MeshPoint> points);
 
 }  // namespace ql3d

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -55,25 +55,24 @@ std::pair<P2, P2> edgesOf(const std::vector<Vec3>& points, std::size_t i, double
 }
 
 // The highest ground under the cross-section from the right edge to the left one.
-double highestAcross(const Terrain& t, const P2& right, const P2& left,
-                     std::vector<MeshCrossing>& crossings) {
-    double high = std::max(t.heightOnMesh(right.x, right.y), t.heightOnMesh(left.x, left.y));
-    crossings.clear();
-    meshCrossings(t, right, left, crossings);
-    for (const MeshCrossing& c : crossings) high = std::max(high, c.height);
+double highestAcross(const Terrain& t, const MeshPoint& right, const MeshPoint& left) {
+    double high =
+        std::max(t.heightOnMesh(right.at.x, right.at.y), t.heightOnMesh(left.at.x, left.at.y));
+    forEachMeshCrossing(t, right, left, [&](double, double height) {
+        high = std::max(high, height);
+    });
     return high;
 }
 
 double crossSectionHeight(const Terrain& t, const std::vector<Vec3>& points, std::size_t i,
-                          double halfWidth, std::vector<MeshCrossing>& crossings) {
+                          double halfWidth) {
     const auto [right, left] = edgesOf(points, i, halfWidth);
-    return highestAcross(t, right, left, crossings);
+    return highestAcross(t, meshPoint(t, right), meshPoint(t, left));
 }
 
 // Scratch of groundUnderRibbon.
 struct RibbonScratch {
-    std::vector<P2> edges;  // right and left edge of each point
-    std::vector<MeshCrossing> crossings;
+    std::vector<MeshPoint> edges;  // right and left edge of each point
     std::vector<Vec3> samples;
 };
 
@@ -93,41 +92,42 @@ struct RibbonScratch {
 void groundUnderRibbon(const Terrain& t, double halfWidth, std::vector<Vec3>& points,
                        RibbonScratch& scratch) {
     const std::size_t n = points.size();
-    std::vector<P2>& edges = scratch.edges;
+    std::vector<MeshPoint>& edges = scratch.edges;
     edges.resize(2 * n);
     for (std::size_t i = 0; i < n; ++i) {
-        std::tie(edges[2 * i], edges[2 * i + 1]) = edgesOf(points, i, halfWidth);
-        points[i].z = highestAcross(t, edges[2 * i], edges[2 * i + 1], scratch.crossings);
+        const auto [right, left] = edgesOf(points, i, halfWidth);
+        edges[2 * i] = meshPoint(t, right);
+        edges[2 * i + 1] = meshPoint(t, left);
+        points[i].z = highestAcross(t, edges[2 * i], edges[2 * i + 1]);
     }
     for (std::size_t k = 0; k + 1 < n; ++k) {
         const double z0 = points[k].z;
         const double z1 = points[k + 1].z;
-        const P2& r0 = edges[2 * k];
-        const P2& l0 = edges[2 * k + 1];
-        const P2& r1 = edges[2 * k + 2];
-        const P2& l1 = edges[2 * k + 3];
+        const MeshPoint& r0 = edges[2 * k];
+        const MeshPoint& l0 = edges[2 * k + 1];
+        const MeshPoint& r1 = edges[2 * k + 2];
+        const MeshPoint& l1 = edges[2 * k + 3];
         // Where no sample of the cells below reaches the piece, nothing pokes through.
-        const P2 corners[4] = {r0, l0, r1, l1};
-        if (meshCeiling(t, corners) <= std::min(z0, z1)) continue;
+        if (meshCeiling(t, std::span(edges).subspan(2 * k, 4)) <= std::min(z0, z1)) continue;
         double deficit = 0.0;
         // Along an edge from a point k corner (s = 0) to a point k + 1 corner (s = 1).
-        auto edge = [&](const P2& from, const P2& to) {
-            scratch.crossings.clear();
-            meshCrossings(t, from, to, scratch.crossings);
-            for (const MeshCrossing& c : scratch.crossings) {
-                deficit = std::max(deficit, c.height - (z0 + (z1 - z0) * c.s));
-            }
+        auto edge = [&](double s, double height) {
+            deficit = std::max(deficit, height - (z0 + (z1 - z0) * s));
         };
-        edge(r0, r1);
-        edge(l0, l1);
-        edge(l0, r1);
+        forEachMeshCrossing(t, r0, r1, edge);
+        forEachMeshCrossing(t, l0, l1, edge);
+        forEachMeshCrossing(t, l0, r1, edge);
         // Inside a triangle with corner a of one point and b, c of the other; aIsNext: a is
         // of point k + 1.
-        auto inside = [&](const P2& a, const P2& b, const P2& c, bool aIsNext) {
+        auto inside = [&](const MeshPoint& ma, const MeshPoint& mb, const MeshPoint& mc,
+                          bool aIsNext) {
+            const P2& a = ma.at;
+            const P2& b = mb.at;
+            const P2& c = mc.at;
             const double area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
             if (!(std::abs(area) > 0.0)) return;  // draws nothing
             scratch.samples.clear();
-            meshSamplesIn(t, a, b, c, scratch.samples);
+            meshSamplesIn(t, ma, mb, mc, scratch.samples);
             for (const Vec3& q : scratch.samples) {
                 const double wa =
                     std::clamp(((b.x - q.x) * (c.y - q.y) - (b.y - q.y) * (c.x - q.x)) / area,
@@ -242,9 +242,8 @@ void SceneBuilder::roads(const ql::Dataset& dataset, bool is3D, LineKind kind) {
             } else if (bridge) {
                 // The deck ends clear the ground across their width; between them it spans.
                 rampHeights(points,
-                            crossSectionHeight(*terrain, points, 0, halfWidth, scratch.crossings),
-                            crossSectionHeight(*terrain, points, points.size() - 1, halfWidth,
-                                               scratch.crossings));
+                            crossSectionHeight(*terrain, points, 0, halfWidth),
+                            crossSectionHeight(*terrain, points, points.size() - 1, halfWidth));
             } else {
                 groundUnderRibbon(*terrain, halfWidth, points, scratch);
             }

@@ -28,7 +28,9 @@ struct Cell {
     double h00, h10, h01, h11;
 };
 
-Cell cellAt(const Terrain& t, double x, double y) {
+// Inline: the scene builder asks for millions of mesh heights, and the calls cost more than
+// the arithmetic.
+inline Cell cellAt(const Terrain& t, double x, double y) {
     const double gx = clampIndex((x - t.originX) / t.cellX, t.cols - 1);
     const double gy = clampIndex((y - t.originY) / t.cellY, t.rows - 1);
     const std::int32_t i = std::min(t.cols - 2, std::int32_t(gx));
@@ -41,7 +43,7 @@ Cell cellAt(const Terrain& t, double x, double y) {
             t.heights[north], t.heights[north + 1]};
 }
 
-float meshHeight(const Cell& c) {
+inline float meshHeight(const Cell& c) {
     // The cell's two triangles meet along the diagonal from (0, 0) to (1, 1).
     if (c.fx >= c.fy) {
         return float(std::fma(c.fy, c.h11 - c.h10, std::fma(c.fx, c.h10 - c.h00, c.h00)));

@@ -53,7 +53,9 @@ double twiceArea(const P2& a, const P2& b, const P2& c) {
 void dropEmptyCorners(std::vector<P2>& piece, std::vector<P2>& rounded) {
     const std::size_t n = piece.size();
     if (n < 3) return;
-    rounded.resize(n);
+    // Grown only, never shrunk: shrinking and growing again value-initialises the new tail on
+    // every larger piece. Only the first n entries are used.
+    if (rounded.size() < n) rounded.resize(n);
     for (std::size_t k = 0; k < n; ++k) {
         rounded[k] = {static_cast<float>(piece[k].x), static_cast<float>(piece[k].y)};
     }

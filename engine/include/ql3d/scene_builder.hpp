@@ -68,7 +68,12 @@ struct SceneBuilder {
 
     // --- Operations shared by all layers -------------------------------------------------------
 
-    void tri(std::uint32_t a, std::uint32_t b, std::uint32_t c);
+    // Inline: every layer calls it once a triangle, about ten million times a scene.
+    void tri(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+        scene->indices.push_back(a);
+        scene->indices.push_back(b);
+        scene->indices.push_back(c);
+    }
 
     // Decodes one ring into local metres, dropping points equal to the previous kept one.
     void local(const ql::Dataset& dataset, const ql::RingRecord& ring, std::vector<P2>& out);

@@ -53,7 +53,9 @@ double twiceArea(const P2& a, const P2& b, const P2& c) {
 void dropEmptyCorners(std::vector<P2>& piece, std::vector<P2>& rounded) {
     const std::size_t n = piece.size();
     if (n < 3) return;
-    rounded.resize(n);
+    // Grown only, never shrunk: shrinking and growing again value-initialises the new tail on
+    // every larger piece. Only the first n entries are used.
+    if (rounded.size() < n) rounded.resize(n);
     for (std::size_t k = 0; k < n; ++k) {
         rounded[k] = {static_cast<float>(piece[k].x), static_cast<float>(piece[k].y)};
     }
@@ -74,25 +76,36 @@ void dropEmptyCorners(std::vector<P2>& piece, std::vector<P2>& rounded) {
         return;
     }
     const double sense = total < 0.0 ? -1.0 : 1.0;  // the piece's own sense of rotation
+    // Passes until one drops nothing. A pass walks the corners in order and compacts the kept
+    // ones to the front in place instead of erasing them: a third of all pieces come here, and
+    // the erases' moves cost more than the turn tests. The corners are tested and dropped in the
+    // same order as by erasing, so the same twin of a doubled point stays: its double position
+    // reaches the vertex height and normal. While a pass runs, the piece is the kept corners
+    // [0, kept) followed by the untested ones [next, size).
+    std::size_t size = n;
     bool dropped = true;
-    while (dropped && piece.size() >= 3) {
+    while (dropped) {
         dropped = false;
-        std::size_t k = 0;
-        while (k < piece.size() && piece.size() >= 3) {
-            // Neighbours by comparison, not by remainder: a third of all pieces come here, and
-            // the divisions cost more than the turn test.
-            const std::size_t m = piece.size();
-            const P2& before = rounded[k == 0 ? m - 1 : k - 1];
-            const P2& after = rounded[k + 1 == m ? 0 : k + 1];
-            if (twiceArea(before, rounded[k], after) * sense <= 0.0) {
-                piece.erase(piece.begin() + static_cast<std::ptrdiff_t>(k));
-                rounded.erase(rounded.begin() + static_cast<std::ptrdiff_t>(k));
+        std::size_t kept = 0;
+        for (std::size_t next = 0; next < size; ++next) {
+            if (kept + (size - next) < 3) {
+                piece.clear();  // too few corners left for a triangle
+                return;
+            }
+            // Neighbours by comparison, not by remainder: the divisions cost more than the test.
+            const P2& before = rounded[kept == 0 ? size - 1 : kept - 1];
+            const P2& after = rounded[next + 1 == size ? 0 : next + 1];
+            if (twiceArea(before, rounded[next], after) * sense <= 0.0) {
                 dropped = true;
             } else {
-                ++k;
+                piece[kept] = piece[next];
+                rounded[kept] = rounded[next];
+                ++kept;
             }
         }
+        size = kept;
     }
+    piece.resize(size);
 }
 
 }  // namespace

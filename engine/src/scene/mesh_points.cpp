@@ -19,18 +19,6 @@ double cross(GridPoint o, GridPoint a, GridPoint b) {
 
 }  // namespace
 
-bool linesBetween(double u, double v, std::int64_t lo, std::int64_t hi, std::int64_t& first,
-                  std::int64_t& last) {
-    const double from = std::ceil(std::min(u, v));
-    const double to = std::floor(std::max(u, v));
-    if (!(from <= to) || from > static_cast<double>(hi) || to < static_cast<double>(lo)) {
-        return false;
-    }
-    first = clampToIndex(from, lo, hi);
-    last = clampToIndex(to, lo, hi);
-    return true;
-}
-
 void meshSamplesIn(const Terrain& t, const MeshPoint& a, const MeshPoint& b, const MeshPoint& c,
                    std::vector<Vec3>& out) {
     const GridPoint g[3] = {a.grid, b.grid, c.grid};

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "grid_index.hpp"
 #include "ql3d/p2.hpp"
 #include "ql3d/terrain.hpp"
 #include "ql3d/vec3.hpp"
@@ -37,9 +39,18 @@ inline MeshPoint meshPoint(const Terrain& t, const P2& p) {
 }
 
 // The whole numbers k in lo..hi that lie between u and v, as the first and last; false when
-// there are none (also for NaN).
-bool linesBetween(double u, double v, std::int64_t lo, std::int64_t hi, std::int64_t& first,
-                  std::int64_t& last);
+// there are none (also for NaN). Inline: it runs three times for every road edge.
+inline bool linesBetween(double u, double v, std::int64_t lo, std::int64_t hi, std::int64_t& first,
+                         std::int64_t& last) {
+    const double from = std::ceil(std::min(u, v));
+    const double to = std::floor(std::max(u, v));
+    if (!(from <= to) || from > static_cast<double>(hi) || to < static_cast<double>(lo)) {
+        return false;
+    }
+    first = clampToIndex(from, lo, hi);
+    last = clampToIndex(to, lo, hi);
+    return true;
+}
 
 // Calls visit(s, height) where segment pq crosses the mesh's lines, ends excluded or not: s is
 // the fraction of the way (0 at p), height the mesh height there. Beyond the grid, where the

@@ -81,12 +81,6 @@ void SceneBuilder::run() {
     scene->triangleCount = scene->indices.size() / 3;
 }
 
-void SceneBuilder::tri(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-    scene->indices.push_back(a);
-    scene->indices.push_back(b);
-    scene->indices.push_back(c);
-}
-
 void SceneBuilder::local(const ql::Dataset& dataset, const ql::RingRecord& ring,
                          std::vector<P2>& out) {
     out.clear();

@@ -3,6 +3,7 @@
 #include <limits>
 #include <memory>
 
+#include "mesh_points.hpp"
 #include "polygon_index.hpp"
 #include "ql/building_height.hpp"
 #include "ql3d/manifest.hpp"
@@ -54,67 +55,17 @@ Vertex buildingVertex(const P2& p, double z, double nx, double ny, double nz, do
                   static_cast<float>(u),   v};
 }
 
-// The highest point of the terrain mesh along the closed ring's edges, between their ends. Along
-// an edge the mesh is flat between the places where the edge crosses a column line, a row line
-// or a cell diagonal (gx - gy whole), so its highest point is at an end or at one of those
-// crossings, where the mesh height is a blend of the two samples of that line. Only crossings
-// within the grid's span count (outside it the mesh repeats its edge), which bounds the work
-// for any ring and lets whole values be counted in integers. The grid must be meshable.
+// The highest point of the terrain mesh along the closed ring's edges, between their ends:
+// along an edge the mesh bends only where the edge crosses its lines.
 double highestMeshBetween(const Terrain& t, const std::vector<P2>& ring) {
     double best = -std::numeric_limits<double>::infinity();
     const std::size_t n = ring.size();
     if (n == 0) return best;
-    const std::size_t cols = static_cast<std::size_t>(t.cols);
-    const std::int64_t lastCol = t.cols - 1;
-    const std::int64_t lastRow = t.rows - 1;
-    auto at = [&](std::int64_t col, std::int64_t row) {
-        return static_cast<double>(
-            t.heights[static_cast<std::size_t>(row) * cols + static_cast<std::size_t>(col)]);
-    };
-    auto blend = [](double h0, double h1, double f) { return h0 + f * (h1 - h0); };
-    // Every whole value w in lo..hi that c passes from c0 to c1, with its fraction of the edge.
-    // NaN fails the range test; within lo..hi truncation and one step give ceil and floor.
-    auto crossings = [](double c0, double c1, std::int64_t lo, std::int64_t hi, auto&& visit) {
-        const double from = std::max(std::min(c0, c1), static_cast<double>(lo));
-        const double to = std::min(std::max(c0, c1), static_cast<double>(hi));
-        if (!(from <= to) || c0 == c1) return;
-        std::int64_t first = static_cast<std::int64_t>(from);
-        if (static_cast<double>(first) < from) ++first;
-        std::int64_t last = static_cast<std::int64_t>(to);
-        if (static_cast<double>(last) > to) --last;
-        for (std::int64_t w = first; w <= last; ++w) {
-            visit(w, (static_cast<double>(w) - c0) / (c1 - c0));
-        }
-    };
-    const double toCol = 1.0 / t.cellX;
-    const double toRow = 1.0 / t.cellY;
-    double bx = (ring[0].x - t.originX) * toCol;
-    double by = (ring[0].y - t.originY) * toRow;
+    MeshPoint b = meshPoint(t, ring[0]);
     for (std::size_t k = 0; k < n; ++k) {
-        const P2& b = ring[(k + 1) % n];
-        const double ax = bx, ay = by;
-        bx = (b.x - t.originX) * toCol;
-        by = (b.y - t.originY) * toRow;
-        crossings(ax, bx, 0, lastCol, [&](std::int64_t col, double f) {
-            const double gy = std::clamp(ay + f * (by - ay), 0.0, static_cast<double>(lastRow));
-            const std::int64_t row = std::min(static_cast<std::int64_t>(gy), lastRow - 1);
-            best = std::max(best, blend(at(col, row), at(col, row + 1), gy - row));
-        });
-        crossings(ay, by, 0, lastRow, [&](std::int64_t row, double f) {
-            const double gx = std::clamp(ax + f * (bx - ax), 0.0, static_cast<double>(lastCol));
-            const std::int64_t col = std::min(static_cast<std::int64_t>(gx), lastCol - 1);
-            best = std::max(best, blend(at(col, row), at(col + 1, row), gx - col));
-        });
-        // A diagonal crossing off the grid lies, clamped, on the grid's edge, where the column
-        // and row crossings already look.
-        crossings(ax - ay, bx - by, -lastRow, lastCol, [&](std::int64_t d, double f) {
-            const double gx = ax + f * (bx - ax);
-            if (!(gx >= 0.0 && gx < static_cast<double>(lastCol))) return;
-            const std::int64_t col = static_cast<std::int64_t>(gx);
-            const std::int64_t row = col - d;
-            if (row < 0 || row + 1 > lastRow) return;
-            best = std::max(best, blend(at(col, row), at(col + 1, row + 1), gx - col));
-        });
+        const MeshPoint a = b;
+        b = meshPoint(t, ring[(k + 1) % n]);
+        forEachMeshCrossing(t, a, b, [&](double, double height) { best = std::max(best, height); });
     }
     return best;
 }

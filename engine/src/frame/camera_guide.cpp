@@ -73,7 +73,7 @@ std::array<double, 4> cameraGuide(const RouteData& route, double d, double w, do
     if (points.empty()) return {0.0, 0.0, 0.0, 0.0};
     // A flight's points are drawn with their own heights; a route on the ground is scaled as a
     // whole at the end.
-    const bool flight = route.lift.size() == points.size();
+    const bool flight = route.flight();
     const auto at = [&](size_t i) {
         Vec3 p = points[i];
         if (flight) p.z = route.drawnHeight(i, exaggeration);

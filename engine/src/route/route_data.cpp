@@ -123,14 +123,14 @@ Vec3 RouteData::positionAt(double s) const {
 }
 
 double RouteData::drawnHeight(size_t i, double exaggeration) const {
-    if (lift.size() != points.size()) return points[i].z * exaggeration;
+    if (!flight()) return points[i].z * exaggeration;
     const FlightLift& l = lift[i];
     return exaggeration * l.ground + std::max(exaggeration * l.rise + l.arc, 0.5 * l.arc);
 }
 
 Vec3 RouteData::drawnAt(double s, double exaggeration) const {
     Vec3 p = positionAt(s);
-    if (lift.empty() || points.empty()) {
+    if (!flight()) {
         p.z *= exaggeration;
         return p;
     }

@@ -6,7 +6,7 @@ namespace ql3d {
 
 std::vector<RouteVertex> routeVertices(const RouteData& route) {
     std::vector<RouteVertex> out(route.ribbon.size());
-    const bool flight = route.lift.size() == route.points.size();
+    const bool flight = route.flight();
     for (size_t i = 0; i < out.size(); ++i) {
         RouteVertex& v = out[i];
         v.ribbon = route.ribbon[i];

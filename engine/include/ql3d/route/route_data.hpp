@@ -56,6 +56,9 @@ struct RouteData {
     // The point at horizontal distance s along the line, clamped to its ends.
     Vec3 positionAt(double s) const;
 
+    // Whether the line is a flight: a lift for every point.
+    bool flight() const { return !points.empty() && lift.size() == points.size(); }
+
     // The height of point i as drawn with the terrain exaggerated e times: e * z on the
     // ground, e * ground plus the flight's lift in the air. i must be a point index.
     double drawnHeight(size_t i, double exaggeration) const;

@@ -441,7 +441,8 @@ protected:
             if (line.find("q=Erster") != std::string::npos || line.find("q=Langsam") != std::string::npos)
                 answer.delay = 800ms;
             // A gateway's error page behind a NUL byte, after a reply with or without hits.
-            const std::string page = std::string(1, '\0') + "<html><body>502 Bad Gateway</body></html>";
+            const std::string page =
+                std::string(1, '\0') + "<html><body>502 Bad Gateway</body></html>";
             if (line.find("q=Leer") != std::string::npos) answer.body = reply({}) + page;
             if (line.find("q=Anhang") != std::string::npos) answer.body += page;
             return answer;

@@ -474,7 +474,8 @@ TEST_F(SearchWindowTest, TooltipsReadAsTheirRows) {
         const QModelIndex& row = rows[list];
         EXPECT_EQ(row.data().toString(), titles[list]);
         const QString detail = row.data(Qt::UserRole + 1).toString();
-        EXPECT_TRUE(detail.startsWith("Am Hafen Nord [1mOst Süd West, Köln, ")) << detail.toStdString();
+        EXPECT_TRUE(detail.startsWith("Am Hafen Nord [1mOst Süd West, Köln, "))
+            << detail.toStdString();
         EXPECT_FALSE(hasControlCharacter(row.data(Qt::ToolTipRole).toString()))
             << row.data(Qt::ToolTipRole).toString().toStdString();
         EXPECT_EQ(tooltipText(row), detail);

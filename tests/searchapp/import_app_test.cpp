@@ -440,6 +440,11 @@ protected:
                                                                      : reply({"Köln", "Kölle"});
             if (line.find("q=Erster") != std::string::npos || line.find("q=Langsam") != std::string::npos)
                 answer.delay = 800ms;
+            // A gateway's error page behind a NUL byte, after a reply with or without hits.
+            const std::string page =
+                std::string(1, '\0') + "<html><body>502 Bad Gateway</body></html>";
+            if (line.find("q=Leer") != std::string::npos) answer.body = reply({}) + page;
+            if (line.find("q=Anhang") != std::string::npos) answer.body += page;
             return answer;
         });
         settings_.photonBase = server_->address();
@@ -462,6 +467,22 @@ TEST_F(SearchFlowTest, SearchGivesHits) {
     EXPECT_FALSE(view_.placeholderShown);
     EXPECT_EQ(view_.hint, qlsearch::fill(QLLocal("%lu Treffer · bitte den richtigen Ort auswählen"), {"2"}));
     EXPECT_EQ(server_->requestLines().back(), "GET /api/?q=K%C3%B6ln&limit=8&lang=de HTTP/1.1");
+}
+
+// A NUL byte never belongs to JSON: the reply is unreadable, whatever stands in front of it.
+TEST_F(SearchFlowTest, AReplyWithANulByteIsUnreadable) {
+    for (const char* query : {"Leer", "Anhang"}) {
+        SCOPED_TRACE(query);
+        app_->controls.query = query;
+        app_->search();
+        ASSERT_TRUE(queue_.runUntil([&] { return !app_->searching; }));
+        EXPECT_EQ(view_.last().message,
+                  QLLocal("Die Ortssuche hat eine unlesbare Antwort geliefert."));
+        EXPECT_TRUE(view_.last().error);
+        EXPECT_TRUE(app_->results.empty());
+        EXPECT_EQ(app_->photonResponse, std::nullopt);
+        EXPECT_TRUE(view_.placeholderShown);
+    }
 }
 
 TEST_F(SearchFlowTest, QueryLengthIsCheckedInUtf16Units) {

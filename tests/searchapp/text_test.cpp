@@ -38,6 +38,60 @@ TEST(Text, TrimsUnicodeSpaceAndCountsUtf16Units) {
     EXPECT_EQ(qlsearch::fill("%@ und %lu %@", {"50%@", "3", "x"}), "50%@ und 3 x");
 }
 
+// Code points of a valid UTF-8 text.
+size_t codePoints(const std::string& text) {
+    size_t count = 0;
+    for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
+std::string repeated(const std::string& piece, size_t times) {
+    std::string text;
+    for (size_t i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+// Shown texts hold at most 300 characters, "…" last when cut; a cut prefers the start of a
+// character cluster but never waits for the end of an endless one.
+TEST(Text, ShownTextIsBounded) {
+    const std::string accent = "\xCC\x81";
+    const std::string emoji = "\xF0\x9F\x98\x80";
+    const std::string ellipsis = "\xE2\x80\xA6";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"short", "K\xC3\xB6ln", "K\xC3\xB6ln"},
+        {"empty", "", ""},
+        {"exactly the bound", std::string(300, 'a'), std::string(300, 'a')},
+        {"one more", std::string(301, 'a'), std::string(299, 'a') + ellipsis},
+        {"combining marks count", "e" + repeated(accent, 300),
+         "e" + repeated(accent, 298) + ellipsis},
+        {"one endless cluster", "e" + repeated(accent, 60000),
+         "e" + repeated(accent, 298) + ellipsis},
+        {"accented letter at the cut", std::string(298, 'a') + "e" + accent + accent + "bbb",
+         std::string(298, 'a') + ellipsis},
+        {"long cluster after a letter", "ae" + repeated(accent, 500),
+         "ae" + repeated(accent, 297) + ellipsis},
+        {"surrogate pairs", repeated(emoji, 400), repeated(emoji, 299) + ellipsis},
+        {"pairs after one unit", "a" + repeated(emoji, 400), "a" + repeated(emoji, 298) + ellipsis},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string shown = qlsearch::shownText(c.text);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_LE(codePoints(shown), 300u);
+        EXPECT_TRUE(qlsearch::isValidUtf8(shown));
+    }
+    // Bytes that are not UTF-8 come out as replacement characters, never as broken text.
+    const std::string invalid = qlsearch::shownText(std::string(400, '\xFF'));
+    EXPECT_TRUE(qlsearch::isValidUtf8(invalid));
+    EXPECT_LE(codePoints(invalid), 300u);
+    EXPECT_EQ(invalid.substr(invalid.size() - 3), ellipsis);
+}
+
 TEST(Address, StrictHttpsCheck) {
     struct Case {
         const char* address;
@@ -130,6 +184,40 @@ TEST(Hits, AtMostEightAndUnreadableReplies) {
     // Brackets inside strings do not count as nesting.
     EXPECT_TRUE(qlsearch::parseHits(R"({"features":[],"x":")" + std::string(100, '[') + "\"}",
                                     "q", &hits));
+}
+
+// A raw NUL is never part of JSON: wherever it stands, the reply is unreadable, while the same
+// reply without it reads.
+TEST(Hits, AReplyWithANulByteIsUnreadable) {
+    using namespace std::string_literals;
+    const std::string html = "<html><body>502 Bad Gateway</body></html>";
+    const std::string found =
+        R"({"features":[)" + feature(point("9.99", "48.4"), R"({"name":"Ulm"})") + "]}";
+    struct Case {
+        const char* what;
+        std::string json;
+        std::string withNul;
+        size_t hits;
+    };
+    const Case cases[] = {
+        {"no hits, then a page", R"({"features":[]})", R"({"features":[]})"s + '\0' + html, 0},
+        {"hits, then a page", found, found + '\0' + html, 1},
+        {"hits, then the byte alone", found, found + '\0', 1},
+        {"inside a string", R"({"features":[],"x":"ab"})",
+         R"({"features":[],"x":"a)"s + '\0' + "b\"}", 0},
+        {"between tokens", R"({"features":[]})", R"({"features":)"s + '\0' + "[]}", 0},
+        {"in front", R"({"features":[]})", '\0' + R"({"features":[]})"s, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<qlsearch::Hit> hits;
+        ASSERT_TRUE(qlsearch::parseHits(c.json, "q", &hits));
+        EXPECT_EQ(hits.size(), c.hits);
+        EXPECT_FALSE(qlsearch::parseHits(c.withNul, "q", &hits));
+        EXPECT_TRUE(hits.empty());
+        nlohmann::json value;
+        EXPECT_FALSE(qlsearch::parseNetworkJson(c.withNul, &value));
+    }
 }
 
 TEST(LogDigest, Place) {

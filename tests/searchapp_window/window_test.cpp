@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <fstream>
 
@@ -368,6 +369,30 @@ QImage rowImage(QListView* list, int row) {
     return list->viewport()->grab(list->visualRect(list->model()->index(row, 0))).toImage();
 }
 
+// True when some pixel differs from the top-left one.
+bool hasInk(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != image.pixel(0, 0)) return true;
+    return false;
+}
+
+// What a row's tooltip reads, as its rich text shows it.
+QString tooltipText(const QModelIndex& index) {
+    QTextDocument document;
+    document.setHtml(index.data(Qt::ToolTipRole).toString());
+    return document.toPlainText();
+}
+
+// C0, DEL, C1 and the Unicode line and paragraph separators.
+bool hasControlCharacter(const QString& text) {
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029) return true;
+    }
+    return false;
+}
+
 // Line breaks, tabs and the other control characters of outside texts show as spaces in the
 // one-line labels; the app and the files of its jobs keep the texts as they came.
 TEST_F(SearchWindowTest, ControlCharactersShowAsSpacesInOneLineLabels) {
@@ -385,14 +410,10 @@ TEST_F(SearchWindowTest, ControlCharactersShowAsSpacesInOneLineLabels) {
     const QString detail = "Am Hafen Nord Ost, Köln, Nordrhein-Westfalen, Deutschland · ";
     EXPECT_TRUE(hit.data(Qt::UserRole + 1).toString().startsWith(detail))
         << hit.data(Qt::UserRole + 1).toString().toStdString();
-    // The tooltip has room for more than one line and keeps the text.
-    EXPECT_TRUE(hit.data(Qt::ToolTipRole).toString().contains("Am\tHafen"));
+    EXPECT_EQ(tooltipText(hit), hit.data(Qt::UserRole + 1).toString());
     // The row shows exactly what the same hit named with spaces shows, text and all.
     const QImage shown = rowImage(window->table, 0);
-    bool ink = false;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x) ink = ink || shown.pixel(x, y) != shown.pixel(0, 0);
-    EXPECT_TRUE(ink) << "no text in the row";
+    EXPECT_TRUE(hasInk(shown)) << "no text in the row";
     world_.names = {R"(a b c","street":"Am Hafen Nord Ost)"};
     ASSERT_TRUE(qlwindowtest::searchFor(*window, "abc"));
     EXPECT_EQ(rowImage(window->table, 0), shown);
@@ -429,6 +450,108 @@ TEST_F(SearchWindowTest, ControlCharactersShowAsSpacesInOneLineLabels) {
     EXPECT_EQ(written["stations"][0]["name"], "a\nb\rc");
     window->cancelButton->click();
     ASSERT_TRUE(pumpUntil([&] { return !window->app().importing; }, 20s));
+}
+
+// A tooltip shows the detail as its row does: NUL, BEL, escape sequences, line feeds and tabs
+// of the geocoder's texts are spaces there too, in both lists.
+TEST_F(SearchWindowTest, TooltipsReadAsTheirRows) {
+    // Spliced into the reply's JSON: the escapes are JSON's.
+    world_.names = {R"(Ort\u0000Null\u0007Glocke\u001b[31mRot\u001b[0m\nZeile\tTab",)"
+                    R"("street":"Am\u0000Hafen\u0007Nord\u001b[1mOst\nS\u00fcd\tWest)"};
+    auto window = world_.makeWindow(true);
+    ASSERT_TRUE(qlwindowtest::searchFor(*window, "Ort"));
+    EXPECT_EQ(window->app().results.at(0).name,
+              std::string("Ort\0Null\aGlocke\x1b[31mRot\x1b[0m\nZeile\tTab", 37));
+    qlwindowtest::selectRow(window->table, 0);
+    window->addStationButton->click();
+    ASSERT_EQ(window->app().stations.size(), 1u);
+    const QModelIndex rows[] = {window->table->model()->index(0, 0),
+                                window->stationTable->model()->index(0, 0)};
+    const QString titles[] = {"Ort Null Glocke [31mRot [0m Zeile Tab",
+                              "1 · Ort Null Glocke [31mRot [0m Zeile Tab"};
+    for (int list = 0; list < 2; ++list) {
+        SCOPED_TRACE(list);
+        const QModelIndex& row = rows[list];
+        EXPECT_EQ(row.data().toString(), titles[list]);
+        const QString detail = row.data(Qt::UserRole + 1).toString();
+        EXPECT_TRUE(detail.startsWith("Am Hafen Nord [1mOst Süd West, Köln, "))
+            << detail.toStdString();
+        EXPECT_FALSE(hasControlCharacter(row.data(Qt::ToolTipRole).toString()))
+            << row.data(Qt::ToolTipRole).toString().toStdString();
+        EXPECT_EQ(tooltipText(row), detail);
+    }
+}
+
+// Characters of a shown text, a combining mark counting as one.
+qsizetype characters(const QString& text) {
+    return text.toUcs4().size();
+}
+
+// A letter under 60,000 accents is one character that no elision can shorten: what the lists
+// and tooltips show of it is cut to at most 300 characters, "…" last, before it is laid out,
+// while the app keeps and hands on the whole name.
+TEST_F(SearchWindowTest, VeryLongNamesAreCutBeforeLayout) {
+    std::string accents;
+    for (int i = 0; i < 60000; ++i) accents += "\xCC\x81";
+    const std::string name = "e" + accents;
+    world_.names.assign(8, name);
+    // The first hit's street is a long character too, so its detail and tooltip are long.
+    world_.names[0] += R"(","street":"s)" + accents.substr(0, 40000);
+    auto window = world_.makeWindow(true);
+    window->resize(900, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(qlwindowtest::searchFor(*window, "e"));
+    ASSERT_EQ(window->app().results.size(), 8u);
+    EXPECT_EQ(window->app().results[0].name, name);
+    window->table->viewport()->repaint();
+    EXPECT_TRUE(hasInk(rowImage(window->table, 0))) << "no text in the row";
+
+    const QString whole = QString::fromStdString(name);
+    const auto expectCut = [&](const QString& shown, const QString& from) {
+        EXPECT_LE(characters(shown), 300);
+        EXPECT_GE(characters(shown), 200);
+        EXPECT_TRUE(shown.endsWith(u'…')) << shown.left(20).toStdString();
+        EXPECT_TRUE(from.startsWith(shown.chopped(1)));
+        EXPECT_FALSE(shown.chopped(1).back().isHighSurrogate());
+    };
+    const QModelIndex hit = window->table->model()->index(0, 0);
+    expectCut(hit.data().toString(), whole);
+    const QString street = QString::fromStdString("s" + accents.substr(0, 40000));
+    expectCut(hit.data(Qt::UserRole + 1).toString(), street);
+    expectCut(tooltipText(hit), street);
+
+    qlwindowtest::selectRow(window->table, 3);
+    window->table->viewport()->repaint();
+    EXPECT_EQ(window->app().controls.selectedResult, 3);
+    window->addStationButton->click();
+    ASSERT_EQ(window->app().stations.size(), 1u);
+    EXPECT_EQ(window->app().stations[0].name, name);
+    window->stationTable->viewport()->repaint();
+    EXPECT_TRUE(hasInk(rowImage(window->stationTable, 0))) << "no text in the station row";
+    const QString title = window->stationTable->model()->index(0, 0).data().toString();
+    ASSERT_TRUE(title.startsWith("1 · ")) << title.left(20).toStdString();
+    expectCut(title.mid(4), whole);
+}
+
+// A surrogate pair is never split and the text stays valid, whatever the cut meets.
+TEST_F(SearchWindowTest, CutNamesKeepWholeCharacters) {
+    std::string emoji;
+    for (int i = 0; i < 400; ++i) emoji += "\xF0\x9F\x98\x80";
+    world_.names = {emoji, "a" + emoji};
+    auto window = world_.makeWindow(false);
+    ASSERT_TRUE(qlwindowtest::searchFor(*window, "x"));
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        const QString shown = window->table->model()->index(row, 0).data().toString();
+        EXPECT_LE(characters(shown), 300);
+        EXPECT_TRUE(shown.endsWith(u'…'));
+        EXPECT_TRUE(QString::fromStdString(window->app().results[size_t(row)].name)
+                        .startsWith(shown.chopped(1)));
+        EXPECT_TRUE(shown.chopped(1).back().isLowSurrogate());
+        EXPECT_FALSE(shown.contains(QChar::ReplacementCharacter));
+        EXPECT_TRUE(qlsearch::isValidUtf8(shown.toStdString()));
+    }
 }
 
 }  // namespace

@@ -19,8 +19,8 @@ struct Hit {
 inline constexpr std::size_t kMaxHits = 8;
 inline constexpr std::size_t kReplyLimit = 1048576;
 
-// Parses JSON from the network: at most the reply limit and nested at most ql::kJsonDepthLimit
-// deep.
+// Parses JSON from the network: at most the reply limit, nested at most ql::kJsonDepthLimit
+// deep, and without a NUL byte anywhere.
 bool parseNetworkJson(std::string_view body, nlohmann::json* value);
 
 // The hits of a Photon reply, in its order, at most 8; features that are not points with valid

@@ -31,7 +31,11 @@ std::string textOf(const nlohmann::json& object, const char* key) {
 }  // namespace
 
 bool parseNetworkJson(std::string_view body, nlohmann::json* value) {
-    if (body.size() > kReplyLimit || !ql::jsonDepthWithin(body)) return false;
+    // The reader takes a NUL for the end of its input and would accept whatever follows; no
+    // JSON text holds a raw one.
+    if (body.size() > kReplyLimit || body.find('\0') != std::string_view::npos ||
+        !ql::jsonDepthWithin(body))
+        return false;
     *value = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
     return !value->is_discarded();
 }

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "qlsearch/text.hpp"
 #include "widgets.hpp"
 
 namespace qlwindow {
@@ -25,14 +26,18 @@ QVariant PlaceListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || static_cast<size_t>(index.row()) >= count) return {};
     const size_t row = static_cast<size_t>(index.row());
     const std::string& detail = stationList_ ? app_.stations[row].detail : app_.results[row].detail;
+    // Cut before anything lays the texts out; the app keeps them whole.
     switch (role) {
-        case Qt::DisplayRole:
-            return oneLine(stationList_ ? qlsearch::stationTitle(row, app_.stations[row].name)
-                                        : app_.results[row].name);
+        case Qt::DisplayRole: {
+            const std::string name = qlsearch::shownText(stationList_ ? app_.stations[row].name
+                                                                      : app_.results[row].name);
+            return oneLine(stationList_ ? qlsearch::stationTitle(row, name) : name);
+        }
         case DetailRole:
-            return oneLine(detail);
+            return oneLine(qlsearch::shownText(detail));
         case Qt::ToolTipRole:
-            return plainTooltip(detail);
+            // The row's own text: a tooltip is no place for control characters either.
+            return plainTooltip(oneLine(qlsearch::shownText(detail)));
         default:
             return {};
     }

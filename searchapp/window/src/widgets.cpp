@@ -37,10 +37,10 @@ QString oneLine(const std::string& text) {
     return line;
 }
 
-QString plainTooltip(const std::string& text) {
+QString plainTooltip(const QString& text) {
     // A tooltip that looks like markup is drawn as rich text; escaped, it is drawn as written.
-    return text.empty() ? QString()
-                        : "<p style='white-space:pre-wrap'>" + qt(text).toHtmlEscaped() + "</p>";
+    return text.isEmpty() ? QString()
+                          : "<p style='white-space:pre-wrap'>" + text.toHtmlEscaped() + "</p>";
 }
 
 void setTextColour(QWidget* widget, const QColor& colour) {

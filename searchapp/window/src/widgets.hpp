@@ -25,7 +25,7 @@ QString oneLine(const std::string& text);
 // Sets the colour a label, field or button draws its text in.
 void setTextColour(QWidget* widget, const QColor& colour);
 // A tooltip that shows the text as it is, markup included.
-QString plainTooltip(const std::string& text);
+QString plainTooltip(const QString& text);
 
 // A wrapping label showing its text literally, in the system font of that pixel size.
 QLabel* QLLabel(const std::string& text, int size, const QColor& colour);

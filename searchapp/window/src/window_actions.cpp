@@ -92,7 +92,7 @@ void SearchWindow::updateCredits() {
 
 void SearchWindow::setStatus(const std::string& message, bool error) {
     status->setText(oneLine(message));
-    status->setToolTip(plainTooltip(message));
+    status->setToolTip(plainTooltip(qt(message)));
     setTextColour(status, error ? systemRed() : secondaryLabelColour());
 }
 

@@ -105,6 +105,40 @@ TEST(RenderFrame, TransparentFrameLeavesTheSkyClear) {
                 "ground");
 }
 
+// Motion blur averages the sub-frames; an opaque picture stays exactly opaque and a clear sky
+// exactly clear at every sub-frame count the parameters allow, or the clip under the
+// generator shows through. The camera moves east between sub-frames, along the horizon.
+TEST(RenderFrame, SubFramesKeepOpaqueAndClearPixelsExact) {
+    auto scene = qltest::flatScene(3000.0);
+    for (int n = 1; n <= 32; ++n) {
+        for (const bool transparent : {false, true}) {
+            SCOPED_TRACE(std::to_string(n) + (transparent ? " transparent" : " opaque"));
+            std::vector<FrameSettings> frames;
+            for (int i = 0; i < n; ++i) {
+                FrameSettings f = levelFrame();
+                qltest::aimCamera(f, {5.0 * i, -1000.0, 150.0}, {5.0 * i, 0.0, 150.0}, 40.0);
+                f.transparent = transparent;
+                frames.push_back(f);
+            }
+            ql3d::RenderTimings t;
+            const Image image =
+                renderOrThrow(*scene, nullptr, frames,
+                              "subframes-" + std::to_string(n) + (transparent ? "-clear" : ""), &t);
+            EXPECT_EQ(t.subframes, n);
+            // Rows 0..39 show sky, rows 56..89 ground, in every sub-frame; the ground ends
+            // 3 km away, a few rows below the horizon, with clear sky behind it.
+            int wrong = 0;
+            for (int row = 0; row < kHeight; ++row) {
+                if (transparent && row >= 40 && row < 56) continue;
+                const float expected = transparent && row < 40 ? 0.0f : 1.0f;
+                for (int column = 0; column < kWidth; ++column)
+                    wrong += image.at(column, row)[3] != expected;
+            }
+            EXPECT_EQ(wrong, 0) << "e.g. alpha " << image.at(80, 88)[3] << " on the ground";
+        }
+    }
+}
+
 // Exposure pushes the ground above the tone map's knee; the vignette darkens the corners.
 TEST(RenderFrame, ExposureToneMapAndVignetteFollowTheFormulas) {
     auto scene = qltest::flatScene(3000.0);

@@ -15,12 +15,12 @@ struct Column {
     double hw = 0.0;
     double hh = 0.0;
     double gap = 0.0;
-    double margin = 0.0;
     double top = 0.0;
     double bottom = 0.0;
 };
 
-// Far below a pixel: centres this close to a margin count as inside it.
+// Far below a pixel: centres this close to a margin count as inside it, distances this close
+// as equal.
 constexpr double kSlack = 1e-6;
 
 // Centres strictly between lo and hi bring the card closer than the gap to a card placed before.
@@ -34,30 +34,17 @@ bool sharesColumn(const Column& c, const CardBounds& p) {
     return c.cx + c.hw + c.gap > p.left && c.cx - c.hw - c.gap < p.right;
 }
 
-bool overlaps(const Column& c, double cy, const CardBounds& p) {
-    return sharesColumn(c, p) && cy + c.hh + c.gap > p.top && cy - c.hh - c.gap < p.bottom;
+// How firmly a card keeps later cards away at a label's opacity: fully when it shows fully,
+// not at all below a quarter, smoothly between. The cards it pushed glide back while it fades
+// instead of jumping when it is gone.
+double claimAt(double alpha) {
+    const double t = alpha > 0.25 ? std::min((alpha - 0.25) / 0.75, 1.0) : 0.0;
+    return t * t * (3.0 - 2.0 * t);
 }
 
-bool fits(const Column& c, double cy, const std::vector<CardBounds>& placed) {
-    if (!(cy >= c.top - kSlack && cy <= c.bottom + kSlack)) return false;
-    return std::none_of(placed.begin(), placed.end(),
-                        [&](const CardBounds& p) { return overlaps(c, cy, p); });
-}
-
-// The card steps over each card it meets: above it, or below it where above would cross the
-// top margin. Where this ends clear, the card stays there, so cards that fit keep their places.
-double stepOver(const Column& c, double cy, const std::vector<CardBounds>& placed) {
-    for (int pass = 0; pass < 8; ++pass) {
-        bool moved = false;
-        for (const CardBounds& p : placed) {
-            if (!overlaps(c, cy, p)) continue;
-            const double above = p.top - c.gap - c.hh;
-            cy = above - c.hh < c.margin ? p.bottom + c.gap + c.hh : above;
-            moved = true;
-        }
-        if (!moved) break;
-    }
-    return cy;
+// A placed card's claim within 0..1; one of unknown claim keeps all its room.
+double claimOf(const CardBounds& p) {
+    return std::isnan(p.claim) ? 1.0 : std::clamp(p.claim, 0.0, 1.0);
 }
 
 // The cards placed before that share the column, as merged, sorted spans of forbidden centres.
@@ -65,7 +52,14 @@ std::vector<Span> blockedSpans(const Column& c, const std::vector<CardBounds>& p
     std::vector<Span> spans;
     for (const CardBounds& p : placed) {
         if (!sharesColumn(c, p)) continue;
-        const Span span{p.top - c.gap - c.hh, p.bottom + c.gap + c.hh};
+        Span span{p.top - c.gap - c.hh, p.bottom + c.gap + c.hh};
+        // A fading card's span shrinks towards its middle and is gone when it claims nothing.
+        const double claim = claimOf(p);
+        if (claim < 1.0) {
+            const double mid = span.lo / 2.0 + span.hi / 2.0;
+            const double half = (span.hi - span.lo) / 2.0 * claim;
+            span = {mid - half, mid + half};
+        }
         if (span.lo < span.hi) spans.push_back(span);  // also leaves out NaN
     }
     std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.lo < b.lo; });
@@ -81,7 +75,8 @@ std::vector<Span> blockedSpans(const Column& c, const std::vector<CardBounds>& p
     return merged;
 }
 
-// The free centre nearest to the wanted one, above on a tie; false when the column is full.
+// The free centre nearest to the wanted one, above on a tie (within rounding, so that cards
+// wanting one height do not flip sides with the noise); false when the column is full.
 bool nearestFree(const Column& c, double wanted, const std::vector<Span>& spans, double& cy) {
     const auto inside = std::find_if(spans.begin(), spans.end(), [&](const Span& span) {
         return wanted > span.lo && wanted < span.hi;
@@ -92,7 +87,7 @@ bool nearestFree(const Column& c, double wanted, const std::vector<Span>& spans,
     }
     const bool above = inside->lo >= c.top - kSlack;
     const bool below = inside->hi <= c.bottom + kSlack;
-    if (above && (!below || wanted - inside->lo <= inside->hi - wanted)) {
+    if (above && (!below || wanted - inside->lo <= inside->hi - wanted + kSlack)) {
         cy = inside->lo;
         return true;
     }
@@ -104,18 +99,20 @@ bool nearestFree(const Column& c, double wanted, const std::vector<Span>& spans,
 }
 
 // Where the column is full: the centre where the card covers the least area of the cards placed
-// before, nearest to the wanted one among equals. The covered area is piecewise linear in the
-// centre, so its least value lies at a kink, at a margin or at the wanted centre.
+// before, each weighted by its claim, nearest to the wanted one among equals. The covered area
+// is piecewise linear in the centre, so its least value lies at a kink, at a margin or at the
+// wanted centre.
 double leastCovering(const Column& c, double wanted, const std::vector<CardBounds>& placed) {
     struct Kink {
         double at;
         double slope;
     };
     std::vector<Kink> kinks;
-    std::vector<std::pair<double, const CardBounds*>> under;  // x overlap, card
+    std::vector<std::pair<double, const CardBounds*>> under;  // x overlap by claim, card
     double most = 0.0;
     for (const CardBounds& p : placed) {
-        const double wide = std::min(c.cx + c.hw, p.right) - std::max(c.cx - c.hw, p.left);
+        const double wide =
+            (std::min(c.cx + c.hw, p.right) - std::max(c.cx - c.hw, p.left)) * claimOf(p);
         if (!(wide > 0.0) || !(p.top < p.bottom)) continue;
         under.emplace_back(wide, &p);
         most += wide * 2.0 * c.hh;
@@ -183,22 +180,20 @@ CardPlacement placeCard(const FrameSettings& centre, const FrameSettings::Label&
     column.hw = hw;
     column.hh = hh;
     column.gap = 8.0 * s;
-    column.margin = margin;
     column.top = margin + hh;
     column.bottom = std::max(margin + hh, height - hh - margin);
     const double wanted = std::clamp(ay - lift - hh, column.top, column.bottom);
     const double cx = column.cx;
 
-    // A card goes to the free place nearest to where it wants to be; only in a full column does
-    // it cover others, as little as it can.
-    double cy = stepOver(column, wanted, placed);
-    if (!fits(column, cy, placed) &&
-        !nearestFree(column, wanted, blockedSpans(column, placed), cy)) {
+    // A card goes to the free place nearest to where it wants to be, above or below; only in a
+    // full column does it cover others, as little as it can.
+    double cy = wanted;
+    if (!nearestFree(column, wanted, blockedSpans(column, placed), cy)) {
         cy = leastCovering(column, wanted, placed);
     }
 
     CardPlacement out;
-    out.bounds = {cx - hw, cy - hh, cx + hw, cy + hh};
+    out.bounds = {cx - hw, cy - hh, cx + hw, cy + hh, claimAt(label.alpha)};
     // The drawn quad holds card, stem and anchor, with room for the shadow below.
     const double left = std::min(out.bounds.left, ax) - 26.0 * s;
     const double top = std::min(out.bounds.top, ay) - 26.0 * s;

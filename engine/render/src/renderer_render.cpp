@@ -242,6 +242,15 @@ const std::shared_ptr<gpu::RenderPipelineState>& surfaceProgram(const Pipelines&
     return shadows && variants[1] ? variants[1] : variants[0];
 }
 
+// Sub-frame i's share of the average of n. The accumulation target holds half floats, where n
+// weights of 1/n need not add up to 1: an opaque picture would come out slightly transparent.
+// Whole multiples of 2^-11, spread as evenly as they go, add up to exactly 1 there, since every
+// partial sum is itself a half float; for n a power of two they are 1/n.
+double subframeWeight(std::size_t i, std::size_t n) {
+    constexpr std::size_t kUnits = 2048;
+    return static_cast<double>(kUnits * (i + 1) / n - kUnits * i / n) / kUnits;
+}
+
 struct Card {
     LabelU block;
     std::shared_ptr<gpu::Texture> text;
@@ -522,7 +531,7 @@ bool Renderer::Impl::renderLocked(const Scene3D& scene, const RouteData* route,
         if (n >= 2) {
             auto acc = commands->renderCommandEncoder(
                 screenPass(accumulation, i == 0 ? gpu::LoadAction::Clear : gpu::LoadAction::Load));
-            const Float4 weight = f4(1.0 / static_cast<double>(n), 0, 0, 0);
+            const Float4 weight = f4(subframeWeight(i, n), 0, 0, 0);
             acc->setRenderPipelineState(accumulatePipeline);
             acc->setFragmentBytes(&weight, sizeof weight, 0);
             acc->setFragmentTexture(resolve, 0);

@@ -78,6 +78,7 @@ void SceneBuilder::buildings(const ql::Dataset& dataset, bool is3D) {
     std::vector<P2> oriented;
     std::vector<P2> points;
     std::vector<std::uint32_t> triangles;
+    std::vector<RowCrossing> rowCrossings;
     for (const ql::CountryRecord& record : dataset.records) {
         const BuildingHeight b = buildingHeight(dataset, record, is3D);
         if (b.part) scene->buildingParts += 1;
@@ -89,8 +90,10 @@ void SceneBuilder::buildings(const ql::Dataset& dataset, bool is3D) {
 
         polygons(dataset, record, [&](const std::vector<std::vector<P2>>& rings) {
             // The walls start at the lowest ground under the outline; the roof stands its height
-            // above the highest ground along every ring, so that on a slope it stays above the
-            // terrain at any exaggeration. On flat ground both are the same.
+            // above the highest ground under it (along every ring, where the rings cross the
+            // mesh's lines, and at the grid samples inside, the flat roof's only places to meet
+            // the mesh), so that on a slope or a hill it stays above the terrain at any
+            // exaggeration. A courtyard is not under the roof. On flat ground both are the same.
             double base = std::numeric_limits<double>::infinity();
             double top = -std::numeric_limits<double>::infinity();
             for (const P2& p : rings[0]) {
@@ -106,6 +109,7 @@ void SceneBuilder::buildings(const ql::Dataset& dataset, bool is3D) {
                     }
                     top = std::max(top, highestMeshBetween(*terrain, rings[r]));
                 }
+                top = std::max(top, highestSampleInside(*terrain, rings, rowCrossings));
             }
             markRoof(rings[0], top, b.height);
             footprints->add(rings);

@@ -84,6 +84,21 @@ void forEachMeshCrossing(const Terrain& t, const MeshPoint& mp, const MeshPoint&
 void meshSamplesIn(const Terrain& t, const MeshPoint& a, const MeshPoint& b, const MeshPoint& c,
                    std::vector<Vec3>& out);
 
+// Where an edge of a polygon's ring crosses a row line of the grid, in grid coordinates.
+struct RowCrossing {
+    std::int64_t row = 0;
+    double col = 0.0;
+};
+
+// The highest grid sample inside the polygon (outer ring first, then holes, by the even-odd
+// rule, so a courtyard's samples are not under it); negative infinity when none is, or the grid
+// cannot be meshed. A sample on an edge may or may not count: the edge's crossings with the
+// mesh lines meet it anyway. Row by row between the rings' crossings, so the work grows with
+// the rows the edges span and the samples inside, not with the bounding box. `crossings` is
+// scratch.
+double highestSampleInside(const Terrain& t, const std::vector<std::vector<P2>>& rings,
+                           std::vector<RowCrossing>& crossings);
+
 // The highest grid sample of the mesh cells under the bounding box of the points (the outermost
 // cells standing in beyond the grid): the mesh is nowhere higher within the box. Infinity for
 // no points, NaN or a grid that cannot be meshed.

@@ -300,6 +300,113 @@ TEST(SceneBuildings, RoofStaysAboveTheTerrainOnSlopes) {
     }
 }
 
+// Even-odd over all rings: a courtyard is not under the roof.
+bool underRoof(const std::vector<std::vector<ql3d::P2>>& rings, double x, double y) {
+    bool inside = false;
+    for (const std::vector<ql3d::P2>& ring : rings) {
+        for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+            const ql3d::P2& a = ring[i];
+            const ql3d::P2& b = ring[j];
+            if ((a.y > y) != (b.y > y) && x < a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y)) {
+                inside = !inside;
+            }
+        }
+    }
+    return inside;
+}
+
+// A square of side 2h around (cx, cy) turned by `turn` radians, corners on the 0.1 m steps the
+// package stores.
+std::vector<ql3d::P2> square(double cx, double cy, double h, double turn) {
+    std::vector<ql3d::P2> out;
+    for (int k = 0; k < 4; ++k) {
+        const double a = turn + M_PI / 4 + M_PI / 2 * k;
+        out.push_back({std::round(10 * (cx + h * std::sqrt(2.0) * std::cos(a))) / 10,
+                       std::round(10 * (cy + h * std::sqrt(2.0) * std::sin(a))) / 10});
+    }
+    return out;
+}
+
+// A cone of the given top and slope around (cx, cy), on 0 m.
+std::function<float(double, double)> cone(double cx, double cy, double top, double slope) {
+    return [=](double x, double y) {
+        return static_cast<float>(std::max(0.0, top - slope * std::hypot(x - cx, y - cy)));
+    };
+}
+
+// Hills whose tops lie under the roof, away from every ring, and one beside it: no terrain mesh
+// vertex under the roof, as drawn at exaggerations 1 to 5, rises above the roof, and the roof
+// stands exactly the building's height above the highest ground under it. Cells of 10 m put a
+// sample on each top.
+TEST(SceneBuildings, RoofStaysAboveHillsInsideTheOutline) {
+    struct Case {
+        const char* name;
+        std::function<float(double, double)> ground;
+        std::vector<std::vector<ql3d::P2>> rings;  // outer ring, then courtyards
+        double top;                                // highest ground under the roof
+    };
+    const Case cases[] = {
+        // 120 m square on a 20 % cone: its walls stand 12 m below the top.
+        {"steep cone", cone(0, 0, 30, 0.2), {square(0, 0, 60, 0)}, 30.0},
+        // 100 m square turned off the grid on a 10 % cone: 5 m between walls and top.
+        {"gentle cone", cone(0, 0, 30, 0.1), {square(0, 0, 50, 0.4)}, 30.0},
+        // A knoll under the roof between the outer walls and a courtyard's, 30 m from both.
+        {"courtyard knoll",
+         cone(50, 10, 24, 0.5),
+         {square(0, 0, 80, 0), square(0, 0, 20, 0)},
+         24.0},
+        // A knoll in the notch of a U is not under the roof: only the notch's walls, 20 m from
+        // its top, lift it.
+        {"notch",
+         cone(0, 30, 24, 0.5),
+         {{{-60, -60}, {60, -60}, {60, 60}, {20, 60}, {20, 0}, {-20, 0}, {-20, 60}, {-60, 60}}},
+         14.0},
+        // A hill on the grid's eastern edge under a building reaching beyond it, where the mesh
+        // carries its edge on.
+        {"grid edge", cone(500, 0, 30, 0.2), {square(500, 0, 30, 0)}, 30.0},
+    };
+    constexpr double kHeight = 9.0;  // a 2D building without height
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPackage p(500, 500);
+        p.terrain(101, 101, c.ground);
+        std::vector<qltest::QldRing> rings = {qltest::outerRing(scenetest::points(c.rings[0]))};
+        for (std::size_t r = 1; r < c.rings.size(); ++r) {
+            rings.push_back(qltest::holeRing(scenetest::points(c.rings[r])));
+        }
+        p.buildings() = scenetest::dataset({scenetest::area("house", rings)});
+        auto scene = p.build();
+
+        std::set<float> roofs;
+        for (const ql3d::Vertex& v : layerVertices(*scene, Layer::Buildings)) {
+            if (v.nz == 1.0f) {
+                roofs.insert(v.pz);
+                EXPECT_EQ(v.u, static_cast<float>(kHeight));
+            }
+        }
+        ASSERT_EQ(roofs.size(), 1u);
+        const double roof = *roofs.begin();
+        EXPECT_EQ(roof, static_cast<float>(c.top));
+
+        // The highest mesh vertex under the roof; the drawn height grows with it.
+        double highest = -std::numeric_limits<double>::infinity();
+        const ql3d::LayerRange mesh = scene->ranges[layerIndex(Layer::Terrain)];
+        std::set<std::uint32_t> meshVertices(scene->indices.begin() + mesh.first,
+                                             scene->indices.begin() + mesh.first + mesh.count);
+        for (std::uint32_t k : meshVertices) {
+            const ql3d::Vertex& v = scene->vertices[k];
+            if (v.nz == 0.0f || !underRoof(c.rings, v.px, v.py)) continue;  // skirt walls
+            highest = std::max(highest, static_cast<double>(v.pz));
+        }
+        ASSERT_TRUE(std::isfinite(highest));
+        for (double exaggeration : {1.0, 2.0, 3.0, 5.0}) {
+            EXPECT_LE(placed(highest, 0.0, exaggeration, 1.0),
+                      placed(roof, kHeight, exaggeration, 1.0))
+                << "at exaggeration " << exaggeration;
+        }
+    }
+}
+
 TEST(SceneBuildings, TintsDifferByRecordAndRepeatOnRebuild) {
     TestPackage p(1000, 1000);
     p.buildings() = scenetest::dataset(

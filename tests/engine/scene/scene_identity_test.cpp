@@ -74,7 +74,7 @@ TEST_P(SceneIdentity, GeneratedTownGivesTheRecordedGeometry) {
 INSTANTIATE_TEST_SUITE_P(
     Towns, SceneIdentity,
     testing::Values(IdentityCase{"Small", qltest::PackageSize::Small, 0x03ecc90241287b92ull},
-                    IdentityCase{"Large", qltest::PackageSize::Large, 0xbbe7edadeab6a05bull}),
+                    IdentityCase{"Large", qltest::PackageSize::Large, 0x0ea16360a9f0e7efull}),
     [](const testing::TestParamInfo<IdentityCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "daynight/plane_outline.hpp"
 
@@ -17,6 +18,10 @@ constexpr double kRad = kPi / 180.0;
 // in steps of at most this angle, and with at most kMaxArcSteps steps per end.
 constexpr double kArcStep = 0.5 * kRad;
 constexpr int kMaxArcSteps = 360;
+// Near a pole one such step spans many degrees of longitude, and a city view magnifies a step
+// to many pixels: a step is halved until its chord lies within this many pixels of the circle
+// on the raster, wherever the two may differ inside the raster.
+constexpr double kArcTolerance = 0.5;
 // Bounds the points of all copies of a twilight oval that a wide view shows: the widest range
 // of sampled longitudes (ten thousand turns) holds at most kMaxCopies.
 constexpr int kMaxOvalPoints = 16384;
@@ -75,20 +80,99 @@ struct DepthCircle {
     }
 };
 
+// A point of a depth circle: its angle, its offset in the map plane and its place on the raster.
+struct ArcPoint {
+    double theta = 0.0;
+    double a = 0.0;
+    double b = 0.0;
+    double x = 0.0;
+    double y = 0.0;
+    bool settled = false;  // the step to the next point needs no halving
+};
+
+ArcPoint arcPoint(const Projector& projector, const DepthCircle& circle, double centreLon,
+                  double theta) {
+    ArcPoint p;
+    p.theta = theta;
+    double mu = 0.0;
+    double lat = 0.0;
+    circle.at(theta, mu, lat);
+    projector.planeOffset(centreLon + mu, lat, p.a, p.b);
+    projector.place(p.a, p.b, p.x, p.y);
+    return p;
+}
+
+// How far m lies from the segment p..q, in raster pixels.
+double offChord(const ArcPoint& p, const ArcPoint& q, const ArcPoint& m) {
+    const double dx = q.x - p.x;
+    const double dy = q.y - p.y;
+    const double length2 = dx * dx + dy * dy;
+    double t = length2 > 0.0 ? ((m.x - p.x) * dx + (m.y - p.y) * dy) / length2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(m.x - (p.x + t * dx), m.y - (p.y + t * dy));
+}
+
+// Whether the ground between the chord p..q and the circle through m, which strays `off` pixels
+// from it, may reach into the raster.
+bool mayShow(const View& view, const ArcPoint& p, const ArcPoint& q, const ArcPoint& m,
+             double off) {
+    const double grow = off + 1.0;
+    return std::min({p.x, q.x, m.x}) - grow < view.width &&
+           std::max({p.x, q.x, m.x}) + grow > 0.0 &&
+           std::min({p.y, q.y, m.y}) - grow < view.height && std::max({p.y, q.y, m.y}) + grow > 0.0;
+}
+
+// Adds the circle's points strictly between the angles from and from + delta, going from north
+// towards east: `steps` even steps, each halved where its chord strays too far from the circle
+// on the raster, with at most `budget` points added by halving. The halving goes round the arc
+// level by level, so a spent budget leaves the arc evenly followed.
+void addArc(PlaneOutline& outline, const Projector& projector, const DepthCircle& circle,
+            double centreLon, double from, double delta, int steps, std::size_t budget) {
+    std::vector<ArcPoint> points;
+    points.reserve(static_cast<std::size_t>(steps) + 1);
+    for (int k = 0; k <= steps; ++k) {
+        points.push_back(arcPoint(projector, circle, centreLon, from + delta * k / steps));
+    }
+    std::vector<ArcPoint> next;
+    bool halved = true;
+    while (halved && budget > 0) {
+        halved = false;
+        next.clear();
+        for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+            ArcPoint p = points[k];
+            const ArcPoint& q = points[k + 1];
+            if (!p.settled && budget > 0) {
+                const double theta = 0.5 * p.theta + 0.5 * q.theta;
+                const ArcPoint m = arcPoint(projector, circle, centreLon, theta);
+                const double off = offChord(p, q, m);
+                // Where the angle can no longer be halved, the step stays.
+                if (off > kArcTolerance && mayShow(projector.view, p, q, m, off) &&
+                    theta != p.theta && theta != q.theta) {
+                    next.push_back(p);
+                    next.push_back(m);
+                    --budget;
+                    halved = true;
+                    continue;
+                }
+                p.settled = true;
+            }
+            next.push_back(p);
+        }
+        next.push_back(points.back());
+        points.swap(next);
+    }
+    for (std::size_t k = 1; k + 1 < points.size(); ++k) outline.add(points[k].a, points[k].b);
+}
+
 // Adds the circle's points strictly between the angles from and to, going from north towards
-// east, in at most maxSteps steps.
-void addArc(PlaneOutline& outline, const DepthCircle& circle, double centreLon, double from,
-            double to, int maxSteps) {
+// east, in at most maxSteps even steps before halving.
+void addArcBetween(PlaneOutline& outline, const Projector& projector, const DepthCircle& circle,
+                   double centreLon, double from, double to, int maxSteps, std::size_t budget) {
     double delta = std::fmod(to - from, 2.0 * kPi);
     if (delta < 0.0) delta += 2.0 * kPi;
     const int steps = static_cast<int>(
         std::clamp(std::ceil(delta / kArcStep), 1.0, static_cast<double>(maxSteps)));
-    for (int k = 1; k < steps; ++k) {
-        double mu = 0.0;
-        double lat = 0.0;
-        circle.at(from + delta * k / steps, mu, lat);
-        outline.addLonLat(centreLon + mu, lat);
-    }
+    addArc(outline, projector, circle, centreLon, from, delta, steps, budget);
 }
 
 }  // namespace
@@ -151,6 +235,7 @@ void flatTwilight(gfx::Path& path, const Projector& projector, const std::vector
     // between samples is left out when there are so many that each is a few pixels wide at most.
     const int maxSteps = static_cast<int>(
         std::clamp(kMaxOvalPoints / (2.0 * copies), 2.0, static_cast<double>(kMaxArcSteps)));
+    const auto budget = static_cast<std::size_t>(kMaxOvalPoints / (2.0 * copies));
     const bool dropNarrow = copies > kMaxNarrowCopies;
     std::vector<std::array<double, 2>> upper;
     std::vector<std::array<double, 2>> lower;
@@ -172,12 +257,11 @@ void flatTwilight(gfx::Path& path, const Projector& projector, const std::vector
         }
         if (upper.empty() || lower.empty()) {
             // The copy lies between two samples, or its edge is steep wherever it is sampled.
-            for (int m = 0; m < 2 * maxSteps; ++m) {
-                double mu = 0.0;
-                double lat = 0.0;
-                circle.at(kPi * m / maxSteps, mu, lat);
-                outline.addLonLat(centreLon + mu, lat);
-            }
+            double mu = 0.0;
+            double lat = 0.0;
+            circle.at(0.0, mu, lat);
+            outline.addLonLat(centreLon + mu, lat);
+            addArc(outline, projector, circle, centreLon, 0.0, 2.0 * kPi, 2 * maxSteps, 2 * budget);
             outline.close();
             continue;
         }
@@ -185,10 +269,12 @@ void flatTwilight(gfx::Path& path, const Projector& projector, const std::vector
             return circle.angleOf(p[0] - centreLon, p[1]);
         };
         for (const std::array<double, 2>& p : upper) outline.addLonLat(p[0], p[1]);
-        addArc(outline, circle, centreLon, angle(upper.back()), angle(lower.back()), maxSteps);
+        addArcBetween(outline, projector, circle, centreLon, angle(upper.back()),
+                      angle(lower.back()), maxSteps, budget);
         for (auto it = lower.rbegin(); it != lower.rend(); ++it)
             outline.addLonLat((*it)[0], (*it)[1]);
-        addArc(outline, circle, centreLon, angle(lower.front()), angle(upper.front()), maxSteps);
+        addArcBetween(outline, projector, circle, centreLon, angle(lower.front()),
+                      angle(upper.front()), maxSteps, budget);
         outline.close();
     }
 }

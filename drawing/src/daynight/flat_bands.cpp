@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -90,18 +92,6 @@ struct ArcPoint {
     bool settled = false;  // the step to the next point needs no halving
 };
 
-ArcPoint arcPoint(const Projector& projector, const DepthCircle& circle, double centreLon,
-                  double theta) {
-    ArcPoint p;
-    p.theta = theta;
-    double mu = 0.0;
-    double lat = 0.0;
-    circle.at(theta, mu, lat);
-    projector.planeOffset(centreLon + mu, lat, p.a, p.b);
-    projector.place(p.a, p.b, p.x, p.y);
-    return p;
-}
-
 // How far m lies from the segment p..q, in raster pixels.
 double offChord(const ArcPoint& p, const ArcPoint& q, const ArcPoint& m) {
     const double dx = q.x - p.x;
@@ -112,67 +102,123 @@ double offChord(const ArcPoint& p, const ArcPoint& q, const ArcPoint& m) {
     return std::hypot(m.x - (p.x + t * dx), m.y - (p.y + t * dy));
 }
 
-// Whether the ground between the chord p..q and the circle through m, which strays `off` pixels
-// from it, may reach into the raster.
-bool mayShow(const View& view, const ArcPoint& p, const ArcPoint& q, const ArcPoint& m,
-             double off) {
-    const double grow = off + 1.0;
-    return std::min({p.x, q.x, m.x}) - grow < view.width &&
-           std::max({p.x, q.x, m.x}) + grow > 0.0 &&
-           std::min({p.y, q.y, m.y}) - grow < view.height && std::max({p.y, q.y, m.y}) + grow > 0.0;
+// Whether the box around the points, grown by `grow` pixels, meets the raster.
+bool meetsRaster(const View& view, std::initializer_list<const ArcPoint*> points, double grow) {
+    double xMin = std::numeric_limits<double>::infinity();
+    double xMax = -xMin;
+    double yMin = xMin;
+    double yMax = -xMin;
+    for (const ArcPoint* p : points) {
+        xMin = std::min(xMin, p->x);
+        xMax = std::max(xMax, p->x);
+        yMin = std::min(yMin, p->y);
+        yMax = std::max(yMax, p->y);
+    }
+    return xMin - grow < view.width && xMax + grow > 0.0 && yMin - grow < view.height &&
+           yMax + grow > 0.0;
 }
 
-// Adds the circle's points strictly between the angles from and from + delta, going from north
-// towards east: `steps` even steps, each halved where its chord strays too far from the circle
-// on the raster, with at most `budget` points added by halving. The halving goes round the arc
-// level by level, so a spent budget leaves the arc evenly followed.
-void addArc(PlaneOutline& outline, const Projector& projector, const DepthCircle& circle,
-            double centreLon, double from, double delta, int steps, std::size_t budget) {
-    std::vector<ArcPoint> points;
-    points.reserve(static_cast<std::size_t>(steps) + 1);
-    for (int k = 0; k <= steps; ++k) {
-        points.push_back(arcPoint(projector, circle, centreLon, from + delta * k / steps));
-    }
-    std::vector<ArcPoint> next;
-    bool halved = true;
-    while (halved && budget > 0) {
-        halved = false;
-        next.clear();
-        for (std::size_t k = 0; k + 1 < points.size(); ++k) {
-            ArcPoint p = points[k];
-            const ArcPoint& q = points[k + 1];
-            if (!p.settled && budget > 0) {
-                const double theta = 0.5 * p.theta + 0.5 * q.theta;
-                const ArcPoint m = arcPoint(projector, circle, centreLon, theta);
-                const double off = offChord(p, q, m);
-                // Where the angle can no longer be halved, the step stays.
-                if (off > kArcTolerance && mayShow(projector.view, p, q, m, off) &&
-                    theta != p.theta && theta != q.theta) {
-                    next.push_back(p);
-                    next.push_back(m);
-                    --budget;
-                    halved = true;
-                    continue;
-                }
-                p.settled = true;
-            }
-            next.push_back(p);
+// Follows arcs of one depth circle on the raster. Each arc starts in even steps; a step is
+// halved while its middle strays more than the tolerance from its chord, where the ground
+// between the two may show in the raster.
+class ArcFollower {
+  public:
+    ArcFollower(const Projector& projector, const DepthCircle& circle)
+        : projector_(projector), circle_(circle) {}
+
+    // Adds the points strictly between the angles from and from + delta, going from north
+    // towards east, with at most `budget` points added by halving. The halving goes round the
+    // arc level by level, so a spent budget leaves it evenly followed.
+    void add(PlaneOutline& outline, double centreLon, double from, double delta, int steps,
+             std::size_t budget) {
+        points_.clear();
+        for (int k = 0; k <= steps; ++k) {
+            points_.push_back(at(centreLon, from + delta * k / steps));
         }
-        next.push_back(points.back());
-        points.swap(next);
+        settleEvenSteps();
+        bool halved = true;
+        while (halved && budget > 0) {
+            halved = false;
+            next_.clear();
+            for (std::size_t k = 0; k + 1 < points_.size(); ++k) {
+                ArcPoint p = points_[k];
+                const ArcPoint& q = points_[k + 1];
+                if (!p.settled && budget > 0) {
+                    const double theta = 0.5 * p.theta + 0.5 * q.theta;
+                    const ArcPoint m = at(centreLon, theta);
+                    const double off = offChord(p, q, m);
+                    // Where the angle can no longer be halved, the step stays.
+                    if (off > kArcTolerance &&
+                        meetsRaster(projector_.view, {&p, &q, &m}, off + 1.0) && theta != p.theta &&
+                        theta != q.theta) {
+                        next_.push_back(p);
+                        next_.push_back(m);
+                        --budget;
+                        halved = true;
+                        continue;
+                    }
+                    p.settled = true;
+                }
+                next_.push_back(p);
+            }
+            next_.push_back(points_.back());
+            points_.swap(next_);
+        }
+        for (std::size_t k = 1; k + 1 < points_.size(); ++k) {
+            outline.add(points_[k].a, points_[k].b);
+        }
     }
-    for (std::size_t k = 1; k + 1 < points.size(); ++k) outline.add(points[k].a, points[k].b);
-}
+
+  private:
+    ArcPoint at(double centreLon, double theta) const {
+        ArcPoint p;
+        p.theta = theta;
+        double mu = 0.0;
+        double lat = 0.0;
+        circle_.at(theta, mu, lat);
+        projector_.planeOffset(centreLon + mu, lat, p.a, p.b);
+        projector_.place(p.a, p.b, p.x, p.y);
+        return p;
+    }
+
+    // An even step strays from its chord by about an eighth of how much the steps bend at its
+    // ends. Where that bend is far below the tolerance, or the step lies further off the raster
+    // than the bend, its middle need not be looked at.
+    void settleEvenSteps() {
+        if (points_.size() < 3) return;
+        // The bend at point k, squared.
+        const auto bend2 = [&](std::size_t k) {
+            if (k + 1 >= points_.size()) return 0.0;
+            const double dx = points_[k - 1].x - 2.0 * points_[k].x + points_[k + 1].x;
+            const double dy = points_[k - 1].y - 2.0 * points_[k].y + points_[k + 1].y;
+            return dx * dx + dy * dy;
+        };
+        double before = 0.0;
+        for (std::size_t k = 0; k + 1 < points_.size(); ++k) {
+            const double after = bend2(k + 1);
+            const double b2 = std::max(before, after);
+            before = after;
+            points_[k].settled =
+                b2 < kArcTolerance * kArcTolerance ||
+                !meetsRaster(projector_.view, {&points_[k], &points_[k + 1]}, std::sqrt(b2) + 1.0);
+        }
+    }
+
+    const Projector& projector_;
+    const DepthCircle& circle_;
+    std::vector<ArcPoint> points_;
+    std::vector<ArcPoint> next_;
+};
 
 // Adds the circle's points strictly between the angles from and to, going from north towards
 // east, in at most maxSteps even steps before halving.
-void addArcBetween(PlaneOutline& outline, const Projector& projector, const DepthCircle& circle,
-                   double centreLon, double from, double to, int maxSteps, std::size_t budget) {
+void addArc(PlaneOutline& outline, ArcFollower& follower, double centreLon, double from, double to,
+            int maxSteps, std::size_t budget) {
     double delta = std::fmod(to - from, 2.0 * kPi);
     if (delta < 0.0) delta += 2.0 * kPi;
     const int steps = static_cast<int>(
         std::clamp(std::ceil(delta / kArcStep), 1.0, static_cast<double>(maxSteps)));
-    addArc(outline, projector, circle, centreLon, from, delta, steps, budget);
+    follower.add(outline, centreLon, from, delta, steps, budget);
 }
 
 }  // namespace
@@ -239,6 +285,7 @@ void flatTwilight(gfx::Path& path, const Projector& projector, const std::vector
     const bool dropNarrow = copies > kMaxNarrowCopies;
     std::vector<std::array<double, 2>> upper;
     std::vector<std::array<double, 2>> lower;
+    ArcFollower follower(projector, circle);
     for (std::size_t n = 0; n < static_cast<std::size_t>(copies); ++n) {
         const double k = first + static_cast<double>(n);
         const double centreLon = antisolar + 360.0 * k;
@@ -261,7 +308,7 @@ void flatTwilight(gfx::Path& path, const Projector& projector, const std::vector
             double lat = 0.0;
             circle.at(0.0, mu, lat);
             outline.addLonLat(centreLon + mu, lat);
-            addArc(outline, projector, circle, centreLon, 0.0, 2.0 * kPi, 2 * maxSteps, 2 * budget);
+            follower.add(outline, centreLon, 0.0, 2.0 * kPi, 2 * maxSteps, 2 * budget);
             outline.close();
             continue;
         }
@@ -269,12 +316,12 @@ void flatTwilight(gfx::Path& path, const Projector& projector, const std::vector
             return circle.angleOf(p[0] - centreLon, p[1]);
         };
         for (const std::array<double, 2>& p : upper) outline.addLonLat(p[0], p[1]);
-        addArcBetween(outline, projector, circle, centreLon, angle(upper.back()),
-                      angle(lower.back()), maxSteps, budget);
+        addArc(outline, follower, centreLon, angle(upper.back()), angle(lower.back()), maxSteps,
+               budget);
         for (auto it = lower.rbegin(); it != lower.rend(); ++it)
             outline.addLonLat((*it)[0], (*it)[1]);
-        addArcBetween(outline, projector, circle, centreLon, angle(lower.front()),
-                      angle(upper.front()), maxSteps, budget);
+        addArc(outline, follower, centreLon, angle(lower.front()), angle(upper.front()), maxSteps,
+               budget);
         outline.close();
     }
 }

@@ -16,8 +16,8 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kRad = kPi / 180.0;
-// Where a twilight oval runs more north-south than east-west, it is followed along its circle
-// in steps of at most this angle, and with at most kMaxArcSteps steps per end.
+// Where a twilight oval runs more north-south than east-west, it is followed along its circle,
+// starting in steps of at most this angle, and with at most kMaxArcSteps of them per end.
 constexpr double kArcStep = 0.5 * kRad;
 constexpr int kMaxArcSteps = 360;
 // Near a pole one such step spans many degrees of longitude, and a city view magnifies a step

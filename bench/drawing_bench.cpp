@@ -1,6 +1,7 @@
 // 2D map drawing on a large generated place package at 1920 × 1080: the median milliseconds per
 // frame of the classic map, the studio map flat and tilted, the labels, the night with its
-// twilight (world map, tilted city view, globe), and a tenth of the view (what culling saves).
+// twilight (world map, tilted city view, globe, close to a pole), and a tenth of the view (what
+// culling saves).
 // In the same run the classic map's paths, projected once beforehand, are filled and stroked
 // straight on the canvas; the ratio of the two times is the drawing layer's own share
 // (visibility tests, decoding, projection).
@@ -168,14 +169,14 @@ int main(int argc, char** argv) {
     night.hour = 20.0;
     night.twilight = 6.0;
     night.nightColor = rgb(10, 20, 60);
-    const auto nightFrames = [&](const ql::View& view) {
+    const auto nightFrames = [&](const ql::View& view, const ql::MapStyle& style) {
         const ql::Projector projector(view);
         return timeFrames(rounds,
-                          [&](gfx::Context& c) { ql::drawDayNight(c, projector, view, night); });
+                          [&](gfx::Context& c) { ql::drawDayNight(c, projector, view, style); });
     };
     ql::View world = flat;
     world.zoom = 1.0;
-    const double dayNight = nightFrames(world);
+    const double dayNight = nightFrames(world, night);
     // A tilted and turned view of a city at dusk, and the globe across the twilight.
     ql::View city = flat;
     city.centerLon = 9.99;
@@ -185,13 +186,24 @@ int main(int argc, char** argv) {
     city.tiltX = 0.8;
     city.offsetX = 0.2;
     city.offsetY = 0.3;
-    const double nightCity = nightFrames(city);
+    const double nightCity = nightFrames(city, night);
     ql::View globe = flat;
     globe.projection = 2;
     globe.zoom = 1.0;
     globe.centerLon = -100.0;
     globe.centerLat = 20.0;
-    const double nightGlobe = nightFrames(globe);
+    const double nightGlobe = nightFrames(globe, night);
+    // Close to the south pole on May 1st, where a wide twilight's ovals pass near the pole.
+    ql::MapStyle poleNight = night;
+    poleNight.month = 5;
+    poleNight.day = 1;
+    poleNight.hour = 3.3;
+    poleNight.twilight = 24.0;
+    ql::View pole = flat;
+    pole.centerLon = 15.0;
+    pole.centerLat = -89.75;
+    pole.zoom = 400.0;
+    const double nightPole = nightFrames(pole, poleNight);
 
     const ql::RegionalStyle classicStyle = mapStyle(false);
     const Projected projected = project(map, flatProjector, classicStyle);
@@ -211,6 +223,7 @@ int main(int argc, char** argv) {
     std::printf("  day and night        %8.2f ms\n", dayNight);
     std::printf("  night, tilted city   %8.2f ms\n", nightCity);
     std::printf("  night, globe         %8.2f ms\n", nightGlobe);
+    std::printf("  twilight at a pole   %8.2f ms\n", nightPole);
     std::printf("  pre-projected paths  %8.2f ms (classic / pre-projected = %.2f)\n", raw,
                 raw > 0.0 ? classic / raw : 0.0);
     return 0;

@@ -368,6 +368,11 @@ struct TwilightCase {
     double margin = 0.05;  // degrees of the sun's depth
 };
 
+// The latitude at which a flat map ends: the poles, or Web Mercator's limit.
+double mapEdge(const ql::View& view) {
+    return view.projection == 1 ? 85.0511287798 : 90.0;
+}
+
 void PrintTo(const TwilightCase& c, std::ostream* os) {
     *os << c.name;
 }
@@ -377,7 +382,8 @@ class Twilight : public ::testing::TestWithParam<TwilightCase> {};
 // The twilight's shading starts where the sun sets and deepens evenly with the sun's depth below
 // the horizon, each of the 12 bands adding a twelfth of the night alpha, to the full alpha
 // where the sun stands `twilight` degrees down. Each pixel's alpha is compared with the bands
-// over the depths of the ground within a pixel of it, widened by a small margin.
+// over the depths of the ground within a pixel of it, widened by a small margin, up to the poles
+// and Web Mercator's edge.
 TEST_P(Twilight, ShadingFollowsTheSunsDepth) {
     const TwilightCase& c = GetParam();
     const gfx::Image image = shade(c.view, c.style);
@@ -388,29 +394,29 @@ TEST_P(Twilight, ShadingFollowsTheSunsDepth) {
     int day = 0;
     int ramp = 0;
     int deep = 0;
+    // Beyond a flat map's edge there is no ground to shade.
+    const double edge = globe ? 90.0 : mapEdge(c.view);
     for (int y = 1; y < c.view.height - 1; y += 2) {
         for (int x = 1; x < c.view.width - 1; x += 2) {
             double lo = 1e9;
             double hi = -1e9;
-            double maxLat = 0.0;
             bool whole = true;
             for (const double dy : {0.0, 0.5, 1.0}) {
                 for (const double dx : {0.0, 0.5, 1.0}) {
                     const std::optional<ql::Point> place =
                         globe ? globeGroundAt(projector, x + dx, y + dy)
                               : groundAt(projector, x + dx, y + dy);
-                    if (!place) {
+                    if (!place || std::fabs(place->lat) > edge) {
                         whole = false;
                         continue;
                     }
                     const double depth = -elevation(c.style, place->lon, place->lat);
                     lo = std::min(lo, depth);
                     hi = std::max(hi, depth);
-                    maxLat = std::max(maxLat, std::fabs(place->lat));
                 }
             }
             const unsigned a = alpha(image.pixel(x, y));
-            if (!whole || maxLat > 84.0 || hi - lo > 2.0) continue;
+            if (!whole || hi - lo > 2.0) continue;
             const int fewest = bandsOver(lo - c.margin, t);
             const int most = bandsOver(hi + c.margin, t);
             if (most == 0) {
@@ -463,6 +469,39 @@ ql::View ovalEnd(const ql::MapStyle& style) {
 const ql::MapStyle kJune = twilightAt(6, 21, 9.5, 18.0);
 const ql::MapStyle kJuneWide = twilightAt(6, 21, 9.5, 36.0);
 const ql::MapStyle kMarch = twilightAt(3, 20, 12.0, 18.0);
+// On May 1st at 3:18 UT the sun stands 15.2 degrees north and 129.8 east: the band where it
+// stands 24 * 7 / 11 = 15.27 degrees down is an oval around the antisolar point (15.2 south,
+// 50.2 west) that passes within 0.07 degrees of the south pole, the one 24 * 8 / 11 degrees
+// down within 2.3 degrees. On November 3rd the sun stands 15.2 degrees south and 126.4 east.
+const ql::MapStyle kMay = twilightAt(5, 1, 3.3, 24.0);
+const ql::MapStyle kNovember = twilightAt(11, 3, 3.3, 24.0);
+
+// A 640 x 400 flat view of the ground around a pole.
+ql::View nearPole(uint32_t projection, double zoom, double lon, double lat) {
+    ql::View v = moved(projection, zoom, lon, lat, 0.0, 0.0, 0.0);
+    v.height = 400;
+    return v;
+}
+
+// The latitude on the meridian lon, nearest to the night's pole, where the sun stands `depth`
+// degrees down; found by halving between the pole and 40 degrees from it.
+double bandEdge(const ql::MapStyle& style, double lon, double depth) {
+    const ql::Point sun = ql::subsolarPoint(style.year, style.month, style.day, style.hour);
+    const double pole = sun.lat > 0.0 ? -90.0 : 90.0;
+    double deep = pole - (pole > 0.0 ? 40.0 : -40.0);  // assumed deeper than depth
+    double shallow = pole;
+    for (int n = 0; n < 60; ++n) {
+        const double middle = 0.5 * (deep + shallow);
+        (-elevation(style, lon, middle) > depth ? deep : shallow) = middle;
+    }
+    return 0.5 * (deep + shallow);
+}
+
+// A flat view at Web Mercator's edge, centred where the band 24 * 8 / 11 degrees down crosses
+// the meridian lon.
+ql::View mercatorEdge(const ql::MapStyle& style, double zoom, double lon) {
+    return nearPole(1, zoom, lon, bandEdge(style, lon, 24.0 * 8.0 / 11.0));
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Views, Twilight,
@@ -482,7 +521,23 @@ INSTANTIATE_TEST_SUITE_P(
         TwilightCase{"twilightMarchCityTiltedAtAnOvalsEnd", ovalEnd(kMarch), kMarch, false, false,
                      0.002},
         TwilightCase{"twilightMarchGlobeTilted", pastSunset(2, kMarch, 1.0, 10.0, 20.0, 0.5),
-                     kMarch}),
+                     kMarch},
+        TwilightCase{"twilightSouthPolePlateZoom400", nearPole(0, 400.0, 15.0, -89.75), kMay, false,
+                     false},
+        TwilightCase{"twilightSouthPolePlateZoom20", nearPole(0, 20.0, 15.0, -84.0), kMay, false,
+                     false},
+        TwilightCase{"twilightNorthPolePlateZoom400", nearPole(0, 400.0, -120.0, 89.75), kNovember,
+                     false, false},
+        TwilightCase{"twilightNorthPolePlateZoom20", nearPole(0, 20.0, -120.0, 84.0), kNovember,
+                     false, false},
+        TwilightCase{"twilightSouthEdgeMercatorZoom400", mercatorEdge(kMay, 400.0, 15.0), kMay,
+                     false, false},
+        TwilightCase{"twilightSouthEdgeMercatorZoom20", nearPole(1, 20.0, 5.0, -85.0), kMay, false,
+                     false},
+        TwilightCase{"twilightNorthEdgeMercatorZoom400", mercatorEdge(kNovember, 400.0, -120.0),
+                     kNovember, false, false},
+        TwilightCase{"twilightNorthEdgeMercatorZoom20", nearPole(1, 20.0, -110.0, 85.0), kNovember,
+                     false, false}),
     [](const ::testing::TestParamInfo<TwilightCase>& info) {
         return std::string(info.param.name);
     });

@@ -41,18 +41,18 @@ struct IdentityCase {
 
 const IdentityCase kCases[] = {
     // name, look, shadows, quality, sub-frames, provenance, hash
-    {"Hell", 0, true, 0, 1, false, 0x3b1731a806c85372ull},
-    {"HellNoShadows", 0, false, 0, 1, false, 0x216e0b056100ae1full},
-    {"Nacht", 1, true, 0, 1, false, 0x5ff19d032b00ba4dull},
-    {"NachtNoShadows", 1, false, 0, 1, false, 0x15f58772b7732943ull},
-    {"Blaupause", 2, true, 0, 1, false, 0xcd9650f202183c46ull},
-    {"BlaupauseNoShadows", 2, false, 0, 1, false, 0xeec572e3f127f60full},
-    {"Ton", 3, true, 0, 1, false, 0xd673aa93baecd8b6ull},
-    {"TonNoShadows", 3, false, 0, 1, false, 0x08e1492b2508bc04ull},
-    {"HellFinal", 0, true, 1, 1, false, 0x273d8aa49dcbd6a1ull},
-    {"HellSubframes", 0, true, 0, 4, false, 0x61b183815e088abfull},
-    {"HellSubframesNoShadows", 0, false, 0, 4, false, 0x38898cf19e418467ull},
-    {"NachtProvenance", 1, true, 0, 1, true, 0xc92b79297fea7659ull},
+    {"Hell", 0, true, 0, 1, false, 0x38cd438e0b6210f0ull},
+    {"HellNoShadows", 0, false, 0, 1, false, 0x1cc346c59dec7aedull},
+    {"Nacht", 1, true, 0, 1, false, 0x77f1e7b3aaee11fcull},
+    {"NachtNoShadows", 1, false, 0, 1, false, 0xb8d6bee6efe27bceull},
+    {"Blaupause", 2, true, 0, 1, false, 0xd1d99ebddbb9f91eull},
+    {"BlaupauseNoShadows", 2, false, 0, 1, false, 0x416d24d86a4c76bfull},
+    {"Ton", 3, true, 0, 1, false, 0x4670bb58ba8aa36dull},
+    {"TonNoShadows", 3, false, 0, 1, false, 0x3967d2d8f05fb5d7ull},
+    {"HellFinal", 0, true, 1, 1, false, 0x053986bd1057d5e7ull},
+    {"HellSubframes", 0, true, 0, 4, false, 0x37bd759be5eab0e0ull},
+    {"HellSubframesNoShadows", 0, false, 0, 4, false, 0x8239bdd5d24b3b8cull},
+    {"NachtProvenance", 1, true, 0, 1, true, 0xe77bb22ac1b17324ull},
 };
 
 std::uint64_t fnv1a(const std::vector<float>& values) {

@@ -127,6 +127,9 @@ struct Renderer::Impl {
                         const std::vector<std::uint32_t>& indices, double* uploadMs) {
         return uploadBytes(geometryId, std::as_bytes(std::span(vertices)), indices, uploadMs);
     }
+    // The route's ribbon as the route program reads it (see useRouteVertexLayout), uploaded
+    // when missing; null when it cannot be made.
+    GpuGeometry* uploadRoute(const RouteData& route, double* uploadMs);
     // upload for vertices of any layout, given as their bytes.
     GpuGeometry* uploadBytes(std::uint64_t geometryId, std::span<const std::byte> vertices,
                              const std::vector<std::uint32_t>& indices, double* uploadMs);

@@ -9,7 +9,6 @@
 #include "ql3d/looks/colour_conversion.hpp"
 #include "ql3d/looks/look.hpp"
 #include "ql3d/route/route_data.hpp"
-#include "ql3d/route/route_vertex.hpp"
 #include "ql3d/scene3d.hpp"
 #include "ql3d/symbols/symbol_meshes.hpp"
 #include "ql3d/vec3_ops.hpp"
@@ -326,15 +325,7 @@ bool Renderer::Impl::renderLocked(const Scene3D& scene, const RouteData* route,
         return false;
     }
     const GpuGeometry* routeGeometry = nullptr;
-    if (route && first.routeShown) {
-        // The route's vertices are made only when its geometry is not uploaded yet.
-        routeGeometry = cachedGeometry(route->geometryId);
-        if (!routeGeometry) {
-            const std::vector<RouteVertex> vertices = routeVertices(*route);
-            routeGeometry = uploadBytes(route->geometryId, std::as_bytes(std::span(vertices)),
-                                        route->indices, &timings->uploadMs);
-        }
-    }
+    if (route && first.routeShown) routeGeometry = uploadRoute(*route, &timings->uploadMs);
     GpuGeometry* sceneGeometry = upload(scene.geometryId, scene.vertices, scene.indices, nullptr);
     if (!sceneGeometry) {
         *message = "Szenenpuffer konnten nicht angelegt werden";

@@ -1,5 +1,6 @@
 #include <chrono>
 
+#include "ql3d/route/route_data.hpp"
 #include "ql3d/route/route_vertex.hpp"
 #include "ql3d/shader_source.hpp"
 #include "renderer_impl.hpp"
@@ -24,12 +25,25 @@ void useVertexLayout(gpu::RenderPipelineDescriptor& d) {
     d.vertexStride = sizeof(Vertex);
 }
 
-// The 40-byte route vertex: the scene vertex's three, then a flight's rise and arc.
+// The 40-byte route vertex: the scene vertex's three, then a flight's rise and arc. The stream
+// (uploadRoute) starts one point early, so element k + 2 is route vertex k, and element k and
+// k + 4 are the same side of the points before and after it:
+//
+//   element   k        k + 2              k + 4
+//   reads     prev     the vertex itself   next     (position; distance, rise, arc)
 void useRouteVertexLayout(gpu::RenderPipelineDescriptor& d) {
-    d.vertexAttributes = {{0, gpu::VertexFormat::Float3, offsetof(Vertex, px)},
-                          {1, gpu::VertexFormat::Float3, offsetof(Vertex, nx)},
-                          {2, gpu::VertexFormat::Float2, offsetof(Vertex, u)},
-                          {3, gpu::VertexFormat::Float2, offsetof(RouteVertex, rise)}};
+    constexpr std::size_t point = 2 * sizeof(RouteVertex);
+    constexpr std::size_t rest = offsetof(Vertex, v);  // distance, then rise and arc
+    static_assert(offsetof(RouteVertex, rise) == rest + sizeof(float));
+    static_assert(offsetof(RouteVertex, arc) == rest + 2 * sizeof(float));
+    d.vertexAttributes = {{0, gpu::VertexFormat::Float3, point + offsetof(Vertex, px)},
+                          {1, gpu::VertexFormat::Float3, point + offsetof(Vertex, nx)},
+                          {2, gpu::VertexFormat::Float2, point + offsetof(Vertex, u)},
+                          {3, gpu::VertexFormat::Float2, point + offsetof(RouteVertex, rise)},
+                          {4, gpu::VertexFormat::Float3, offsetof(Vertex, px)},
+                          {5, gpu::VertexFormat::Float3, rest},
+                          {6, gpu::VertexFormat::Float3, 2 * point + offsetof(Vertex, px)},
+                          {7, gpu::VertexFormat::Float3, 2 * point + rest}};
     d.vertexStride = sizeof(RouteVertex);
 }
 
@@ -291,6 +305,18 @@ GpuGeometry* Renderer::Impl::cachedGeometry(std::uint64_t geometryId) {
     if (it == geometry.end()) return nullptr;
     it->second.lastUse = ++useClock;
     return &it->second;
+}
+
+GpuGeometry* Renderer::Impl::uploadRoute(const RouteData& route, double* uploadMs) {
+    if (GpuGeometry* cached = cachedGeometry(route.geometryId)) return cached;
+    std::vector<RouteVertex> stream = routeVertices(route);
+    if (stream.size() < 2) return nullptr;
+    // An end point is its own neighbour: a copy of it before the first and after the last.
+    const RouteVertex first[2] = {stream[0], stream[1]};
+    const RouteVertex last[2] = {stream[stream.size() - 2], stream[stream.size() - 1]};
+    stream.insert(stream.begin(), first, first + 2);
+    stream.insert(stream.end(), last, last + 2);
+    return uploadBytes(route.geometryId, std::as_bytes(std::span(stream)), route.indices, uploadMs);
 }
 
 GpuGeometry* Renderer::Impl::uploadBytes(std::uint64_t geometryId,

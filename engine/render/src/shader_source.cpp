@@ -454,32 +454,132 @@ void main() {
 // Route line: widened on screen, grows with the head, casing on the visible part.
 
 #if defined(VERTEX_routeVS) || defined(FRAGMENT_routeFS)
-layout(location = 0) VARYING float vSide;
+// Quantities of the screen, to be interpolated in screen space: the offset from the middle of
+// the line and the half width there, in pixels (their ratio is the side, exact also where the
+// width changes along a segment), the depth of the line's centre and of the ground. They travel
+// multiplied by w, with w beside them, so that clipping at the near plane interpolates them
+// like any other value and the fragment's quotient is linear on screen.
+layout(location = 0) VARYING vec4 vScreen;
 layout(location = 1) VARYING float vDistance;
+layout(location = 2) VARYING float vW;
 #endif
 
 #ifdef VERTEX_routeVS
+// The stream holds a copy of the end points before the first and after the last, so every
+// vertex also reads its side's vertex of the point before and of the point after it.
 layout(location = 3) in vec2 inLift;  // a flight's rise and arc; 0 on the ground
-void main() {
-    // Only the ground is exaggerated: the arc keeps its metres over the straight line between
-    // its leg's ends, and at least half of them over the ground.
+layout(location = 4) in vec3 inPrevPosition;
+layout(location = 5) in vec3 inPrevRest;  // distance along the line, rise, arc
+layout(location = 6) in vec3 inNextPosition;
+layout(location = 7) in vec3 inNextRest;
+
+// Only the ground is exaggerated: the arc keeps its metres over the straight line between its
+// leg's ends, and at least half of them over the ground.
+vec4 routeClip(vec3 position, vec2 lift) {
     float e = F.params.x;
-    float lift = max(e * inLift.x + inLift.y, 0.5 * inLift.y);
-    vec3 p = vec3(inPosition.xy, inPosition.z * e + lift + D.params.x);
-    float halfWidth = max(F.route.y * length(p - F.eye.xyz), 0.35);
-    p.xy += inNormal.xy * inUV.x * halfWidth;
-    gl_Position = F.viewProj * vec4(p, 1.0);
-    vSide = inUV.x;
-    vDistance = inUV.y;
+    float up = max(e * lift.x + lift.y, 0.5 * lift.y);
+    return F.viewProj * vec4(position.xy, position.z * e + up + D.params.x, 1.0);
+}
+
+// Reverse depth puts the near plane at z = w: positive past it, where the picture is.
+float pastNear(vec4 c) { return c.w - c.z; }
+
+// Unit screen direction of a segment; zero where it has (next to) no length on screen.
+vec2 screenDirection(vec2 d) {
+    float l = length(d);
+    return l > 1e-4 ? d / l : vec2(0.0);
+}
+
+void main() {
+    vec4 c = routeClip(inPosition, inLift);
+    vec4 a = routeClip(inPrevPosition, inPrevRest.yz);
+    vec4 b = routeClip(inNextPosition, inNextRest.yz);
+    float along = inUV.y;
+    // A point before the near plane slides along its line to just past it, towards a
+    // neighbour that lies past it: the rasteriser then cuts the segment there.
+    if (pastNear(c) <= 0.0) {
+        bool next = pastNear(b) > 0.0;
+        vec4 o = next ? b : a;
+        float dc = pastNear(c), dn = pastNear(o);
+        if (dn > 0.0) {
+            float t = (1e-3 * dn - dc) / (dn - dc);
+            c = mix(c, o, t);
+            along = mix(along, next ? inNextRest.x : inPrevRest.x, t);
+        }
+    }
+    vDistance = along;
+    if (pastNear(c) <= 0.0) {
+        // Its whole neighbourhood lies before the near plane; the rasteriser drops it.
+        gl_Position = c;
+        vScreen = vec4(inUV.x, 1.0, 1.0, 1.0) * c.w;
+        vW = c.w;
+        return;
+    }
+    // Neighbours before the near plane are cut at it, so every direction is seen from the front.
+    float dc = pastNear(c);
+    if (pastNear(a) <= 0.0) a = mix(c, a, dc / (dc - pastNear(a)));
+    if (pastNear(b) <= 0.0) b = mix(c, b, dc / (dc - pastNear(b)));
+
+    // Pixels from the middle of the picture: both axes alike, whatever the aspect.
+    vec2 halfView = 0.5 * F.viewport.xy;
+    vec2 sc = c.xy / c.w * halfView;
+    vec2 ta = screenDirection(sc - a.xy / a.w * halfView);
+    vec2 tb = screenDirection(b.xy / b.w * halfView - sc);
+    if (ta == vec2(0.0)) ta = tb;
+    if (tb == vec2(0.0)) tb = ta;
+    // A line seen end-on has no direction on screen; any width direction will do.
+    if (tb == vec2(0.0)) ta = tb = vec2(1.0, 0.0);
+    // Mitred join on screen, its length limited as on the ground.
+    vec2 nb = vec2(-tb.y, tb.x);
+    vec2 sum = ta + tb;
+    vec2 n = length(sum) < 1e-6 ? nb : normalize(vec2(-sum.y, sum.x));
+    vec2 miter = n / max(dot(n, nb), 0.4);
+
+    // routeWidth / 1080 of the picture's height, and never under 0.35 m either side.
+    float pixel = max(F.eye.w, 1e-12);
+    float halfWidth = max(F.route.y, 0.35 / c.w) / pixel;
+    vec2 offset = miter * inUV.x * halfWidth / halfView;
+    gl_Position = vec4(c.xy + offset * c.w, c.z, c.w);
+
+    // Depth: the line's centre, and the level ground through the point under the widened
+    // vertex. The fragment takes the nearer one, so the line neither sinks into the ground
+    // on its near side nor hides behind what stands just beyond it.
+    vec3 n0 = c.xyz / c.w;
+    float ground = n0.z;
+    float probe = 0.01 * c.w;
+    vec4 cx = c + probe * F.viewProj[0];
+    vec4 cy = c + probe * F.viewProj[1];
+    if (cx.w > 1e-6 && cy.w > 1e-6) {
+        vec3 n1 = cx.xyz / cx.w - n0;
+        vec3 n2 = cy.xyz / cy.w - n0;
+        float det = n1.x * n2.y - n2.x * n1.y;
+        if (abs(det) > 1e-6 * length(n1.xy) * length(n2.xy)) {
+            // The ground offset (in steps east and north) that lands on the widened vertex,
+            // at most 24 half widths (a ground seen under 2.4 degrees).
+            vec2 g = vec2(offset.x * n2.y - offset.y * n2.x, n1.x * offset.y - n1.y * offset.x);
+            g /= det;
+            float most = 24.0 * halfWidth * pixel * c.w / probe;
+            float lg = length(g);
+            if (lg > most) g *= most / lg;
+            ground = n0.z + g.x * n1.z + g.y * n2.z;
+        }
+    }
+    vScreen = vec4(inUV.x * halfWidth, halfWidth, n0.z, ground) * c.w;
+    vW = c.w;
 }
 #endif
 
 #ifdef FRAGMENT_routeFS
 layout(location = 0) out vec4 outColour;
 void main() {
+    vec4 screen = vScreen / vW;
+    // The ground's depth changes across the pixel: the line stands over its nearest sample.
+    float ground = screen.w + 0.5 * (abs(dFdx(screen.w)) + abs(dFdy(screen.w)));
+    float side = screen.x / max(screen.y, 1e-6);
+    float aa = clamp(abs(dFdx(side)) + abs(dFdy(side)), 1e-4, 0.5) * 0.5;
     if (vDistance > F.route.x) discard;
-    float a = abs(vSide);
-    float aa = clamp(abs(dFdx(vSide)) + abs(dFdy(vSide)), 1e-4, 0.5) * 0.5;
+    gl_FragDepth = clamp(max(screen.z, ground), 0.0, 1.0);
+    float a = abs(side);
     bool casing = F.route.z > 0.5 && D.params.y < 0.5;
     float edge = casing ? 0.62 : 1.0;
     float core = 1.0 - smoothstep(edge - aa, edge + aa, a);

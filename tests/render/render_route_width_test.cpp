@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "hand_scene.hpp"
+#include "ql3d/frame/resolve_frame.hpp"
+#include "ql3d/renderer.hpp"
+#include "ql3d/route/lift_for_flight.hpp"
+#include "ql3d/route/route_data.hpp"
+#include "ql3d/user_params.hpp"
+#include "ql3d/vec3_ops.hpp"
+#include "render_fixture.hpp"
+
+// The route line is routeWidth / 1080 of the picture's height wide on screen, whichever way it
+// runs through the view and however far the view is tilted, and a flight's arc keeps that
+// width when seen from the side. The width is measured on the rendered picture across the
+// line, at many places along it, as the line's coverage summed over a cut at right angles to
+// it (the anti-aliased edges add up to the width).
+namespace {
+
+using ql3d::Vec3;
+using qltest::Image;
+using Rgb = std::array<double, 3>;
+
+constexpr int kWidth = 480;
+constexpr int kHeight = 270;
+constexpr double kRouteWidth = 28.0;  // 7 pixels at 270 lines
+constexpr double kExpected = kRouteWidth / 1080.0 * kHeight;
+constexpr double kTolerance = 1.0;  // pixels
+
+// The user's view of a scene: the free orbit around a point, the "Nacht" look (dark, so
+// every colour stays below the tone map's knee) and nothing on screen but the map and the
+// line, in a colour of its own, without casing and without the faint hidden part: where the
+// line sank into the ground, it would be missing.
+ql3d::UserParams freeOrbit(double heading, double pitch, double zoom) {
+    ql3d::UserParams u;
+    u.cameraMode = 0;
+    u.camZoom = zoom;
+    u.camHeading = heading;
+    u.camPitch = pitch;
+    u.look = 1;
+    u.sunMode = 1;
+    u.sunElevation = 45.0;
+    u.shadows = false;
+    u.routeWidth = kRouteWidth;
+    u.routeCasing = false;
+    u.routeXray = false;
+    u.routeCustomColour = true;
+    u.routeColour = {0.6f, 0.35f, 0.1f, 1.0f};
+    u.routeDot = false;
+    u.routePin = false;
+    u.labelsShow = false;
+    u.routeProgress = 1.0;
+    return u;
+}
+
+// The frame of the view; the hand-made scene has no package, so its ground is given the
+// extent that lets the map show instead of the horizon colour.
+ql3d::FrameSettings inView(const ql3d::UserParams& u, const ql3d::Scene3D& scene,
+                           const ql3d::RouteData& route) {
+    ql3d::FrameSettings f = ql3d::resolveFrame(u, scene, &route, kWidth, kHeight);
+    f.halfExtent = {1e6, 1e6};
+    return f;
+}
+
+Rgb linearPixel(const Image& image, int column, int row) {
+    column = std::clamp(column, 0, image.width - 1);
+    row = std::clamp(row, 0, image.height - 1);
+    const auto p = image.at(column, row);
+    return {qltest::srgbDecode(p[0]), qltest::srgbDecode(p[1]), qltest::srgbDecode(p[2])};
+}
+
+// Linear colour at a point of the picture (pixels, y down), bilinear between pixel centres.
+Rgb linearAt(const Image& image, double x, double y) {
+    const double fx = x - 0.5, fy = y - 0.5;
+    const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
+    const double ax = fx - x0, ay = fy - y0;
+    Rgb out{};
+    const Rgb c00 = linearPixel(image, x0, y0), c10 = linearPixel(image, x0 + 1, y0);
+    const Rgb c01 = linearPixel(image, x0, y0 + 1), c11 = linearPixel(image, x0 + 1, y0 + 1);
+    for (int i = 0; i < 3; ++i)
+        out[i] =
+            (c00[i] * (1 - ax) + c10[i] * ax) * (1 - ay) + (c01[i] * (1 - ax) + c11[i] * ax) * ay;
+    return out;
+}
+
+// One place of the line on screen and the direction it runs there.
+struct Place {
+    double x, y;    // pixels, y down
+    double dx, dy;  // unit direction along the line
+};
+
+// Places along the route's middle as drawn (0.9 m over its points), at least 6 pixels apart on
+// screen, where a cut of half length `reach` across the line lies inside the picture and away
+// from the line's ends.
+std::vector<Place> placesAlong(const ql3d::FrameSettings& f, const ql3d::RouteData& route,
+                               double reach) {
+    const double length = route.length;
+    const auto pixel = [&](double s, double* x, double* y) {
+        const Vec3 p = route.drawnAt(s, f.terrainExaggeration) + Vec3{0.0, 0.0, 0.9};
+        return qltest::projectToPixel(f, p, x, y);
+    };
+    double ax = 0, ay = 0, bx = 0, by = 0;
+    const bool startSeen = pixel(0.0, &ax, &ay);
+    const bool endSeen = pixel(length, &bx, &by);
+    std::vector<Place> out;
+    const double margin = reach + 3.0;
+    for (double s = 1.0; s < length - 1.0; s += 1.0) {
+        double x = 0, y = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        if (!pixel(s, &x, &y) || !pixel(s - 0.5, &x0, &y0) || !pixel(s + 0.5, &x1, &y1)) continue;
+        if (x < margin || y < margin || x > f.width - margin || y > f.height - margin) continue;
+        if (startSeen && std::hypot(x - ax, y - ay) < margin) continue;
+        if (endSeen && std::hypot(x - bx, y - by) < margin) continue;
+        if (!out.empty() && std::hypot(x - out.back().x, y - out.back().y) < 6.0) continue;
+        const double l = std::hypot(x1 - x0, y1 - y0);
+        if (l < 1e-6) continue;
+        out.push_back({x, y, (x1 - x0) / l, (y1 - y0) / l});
+    }
+    return out;
+}
+
+// The width of the line at a place: its coverage summed along the cut across it. Coverage is
+// where a pixel's colour lies between the background's (read just beyond the cut on either
+// side, and blended along it) and the line's.
+double widthAt(const Image& image, const Place& p, double reach, const Rgb& line) {
+    const double nx = -p.dy, ny = p.dx;
+    const Rgb before = linearAt(image, p.x - nx * (reach + 2.0), p.y - ny * (reach + 2.0));
+    const Rgb after = linearAt(image, p.x + nx * (reach + 2.0), p.y + ny * (reach + 2.0));
+    const double step = 0.25;
+    double width = 0.0;
+    for (double t = -reach; t <= reach; t += step) {
+        const double k = (t + reach + 2.0) / (2.0 * reach + 4.0);
+        const Rgb c = linearAt(image, p.x + nx * t, p.y + ny * t);
+        double num = 0.0, den = 0.0;
+        for (int i = 0; i < 3; ++i) {
+            const double g = before[i] + (after[i] - before[i]) * k;
+            num += (c[i] - g) * (line[i] - g);
+            den += (line[i] - g) * (line[i] - g);
+        }
+        width += num / den * step;
+    }
+    return width;
+}
+
+// The line's colour as the frame asks for it: the route colour times the look's glow, below
+// the tone map's knee so that the picture holds it unchanged.
+Rgb lineColour(const ql3d::FrameSettings& f) {
+    const Rgb c{f.routeColour.r * f.routeGlow, f.routeColour.g * f.routeGlow,
+                f.routeColour.b * f.routeGlow};
+    for (double v : c) EXPECT_LT(v, 0.76);
+    return c;
+}
+
+// Renders the route in the frame and measures the line's width at every place along it:
+// kExpected within kTolerance.
+void expectLineWidth(const ql3d::Scene3D& scene, const ql3d::RouteData& route,
+                     const ql3d::FrameSettings& f, const std::string& name) {
+    const Image image = qltest::renderOrThrow(scene, &route, {f}, name);
+    const double reach = kExpected / 2.0 + 3.0;
+    const std::vector<Place> places = placesAlong(f, route, reach);
+    ASSERT_GE(places.size(), 8u) << name << ": too little of the line in view";
+    const Rgb line = lineColour(f);
+    int wrong = 0;
+    double least = 1e9, most = -1e9;
+    for (const Place& p : places) {
+        const double w = widthAt(image, p, reach, line);
+        least = std::min(least, w);
+        most = std::max(most, w);
+        if (std::fabs(w - kExpected) > kTolerance) {
+            if (++wrong <= 3)
+                ADD_FAILURE() << name << ": " << w << " px wide at (" << p.x << ", " << p.y
+                              << "), expected " << kExpected;
+        }
+    }
+    EXPECT_EQ(wrong, 0) << name << ": " << places.size() << " places, widths " << least << " .. "
+                        << most;
+}
+
+// A straight route through the origin towards a compass bearing, 20 km long, a point every
+// 10 m, on flat ground.
+std::shared_ptr<const ql3d::RouteData> straightRoute(double bearing) {
+    const double b = bearing * std::numbers::pi / 180.0;
+    const Vec3 d{std::sin(b), std::cos(b), 0.0};
+    std::vector<Vec3> points;
+    for (int i = -1000; i <= 1000; ++i) points.push_back(d * (10.0 * i));
+    return ql3d::RouteData::fromLocal(points, {"A", "B"}, {});
+}
+
+struct StraightCase {
+    double bearing;  // of the route
+    double heading;  // of the camera
+    double pitch;
+    double zoom;
+    double east;  // the orbit's centre, metres east of the route's middle
+};
+
+// Along the view, across it, both diagonals; from above, tilted, far tilted and near the
+// horizon; turned and moved; at city zoom (500 m away) and far out (8 km).
+TEST(RenderRouteWidth, StraightRouteKeepsItsWidthOnScreen) {
+    const auto scene = qltest::flatScene(60000.0);
+    const StraightCase cases[] = {
+        {0, 0, 90, 1, 0}, {45, 0, 90, 1, 0},  {90, 0, 90, 1, 0},  {135, 0, 90, 1, 0},
+        {0, 0, 36, 1, 0}, {45, 0, 36, 1, 0},  {90, 0, 36, 1, 0},  {135, 0, 36, 1, 0},
+        {0, 0, 15, 1, 0}, {45, 0, 15, 1, 0},  {90, 0, 15, 1, 0},  {135, 0, 15, 1, 0},
+        {90, 0, 5, 1, 0}, {50, -20, 5, 1, 0}, {0, 0, 36, 1, 150}, {90, 30, 36, -3, 0},
+    };
+    for (const StraightCase& c : cases) {
+        const auto route = straightRoute(c.bearing);
+        ASSERT_TRUE(route);
+        ql3d::UserParams u = freeOrbit(c.heading, c.pitch, c.zoom);
+        u.camEast = c.east;
+        const ql3d::FrameSettings f = inView(u, *scene, *route);
+        const std::string name = "route-width-" + std::to_string(static_cast<int>(c.bearing)) +
+                                 "-" + std::to_string(static_cast<int>(c.heading)) + "-" +
+                                 std::to_string(static_cast<int>(c.pitch)) + "-" +
+                                 std::to_string(static_cast<int>(c.zoom)) + "-" +
+                                 std::to_string(static_cast<int>(c.east));
+        expectLineWidth(*scene, *route, f, name);
+    }
+}
+
+// Houses along the far side of a street, their fronts 10 m behind the middle of the route and
+// 30 m high, seen across the street under 15 degrees: the line stands in front of them at its
+// full width; the ground under its far half reaches into the houses, but the line does not
+// hide behind them.
+TEST(RenderRouteWidth, RouteInFrontOfHousesKeepsItsWidth) {
+    qltest::HandScene hand;
+    hand.ground(60000.0);
+    hand.building(-3000.0, 10.0, 3000.0, 40.0, 30.0, 0.0f);
+    const auto scene = hand.build();
+    const auto route = straightRoute(90.0);
+    ASSERT_TRUE(route);
+    const ql3d::FrameSettings f = inView(freeOrbit(0.0, 15.0, 1.0), *scene, *route);
+    expectLineWidth(*scene, *route, f, "route-width-houses");
+}
+
+// A flight of one 4 km leg rising 500 m, seen from the south with the camera just above its
+// top: the arc climbs steeply at its ends and runs level at its top, where it is seen almost
+// edge-on.
+TEST(RenderRouteWidth, FlightArcKeepsItsWidthSeenFromTheSide) {
+    const auto scene = qltest::flatScene(60000.0);
+    std::vector<Vec3> points;
+    for (int i = -500; i <= 500; ++i) points.push_back({4.0 * i, 0.0, 0.0});
+    const auto ground = ql3d::RouteData::fromLocal(points, {"A", "B"}, {});
+    ASSERT_TRUE(ground);
+    const auto flight = ql3d::liftForFlight(*ground, 500.0);
+    ASSERT_TRUE(flight);
+    ql3d::UserParams u = freeOrbit(0.0, 5.0, -1.8);
+    u.camTargetHeight = 250.0;
+    const ql3d::FrameSettings f = inView(u, *scene, *flight);
+    ASSERT_GT(f.eye.z, 500.0);
+    ASSERT_LT(f.eye.z, 600.0);
+    expectLineWidth(*scene, *flight, f, "route-width-flight");
+}
+
+}  // namespace

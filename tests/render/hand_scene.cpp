@@ -96,6 +96,35 @@ void HandScene::road(Layer layer, const Vec3& a, const Vec3& b, double half, flo
         {0, 1, 2, 0, 2, 3});
 }
 
+void HandScene::terrain(const ql3d::Terrain& grid) {
+    const auto cols = static_cast<std::size_t>(std::max(grid.cols, 0));
+    const auto rows = static_cast<std::size_t>(std::max(grid.rows, 0));
+    if (cols < 2 || rows < 2 || grid.heights.size() < cols * rows) return;
+    const auto h = [&](std::size_t c, std::size_t r) {
+        return static_cast<double>(grid.heights[std::min(r, rows - 1) * cols + std::min(c, cols - 1)]);
+    };
+    std::vector<Vertex> vertices;
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (std::size_t c = 0; c < cols; ++c) {
+            const double gx = (h(c + 1, r) - h(c > 0 ? c - 1 : 0, r)) / (2.0 * grid.cellX);
+            const double gy = (h(c, r + 1) - h(c, r > 0 ? r - 1 : 0)) / (2.0 * grid.cellY);
+            const double l = std::sqrt(gx * gx + gy * gy + 1.0);
+            const Vec3 p{grid.originX + static_cast<double>(c) * grid.cellX,
+                         grid.originY + static_cast<double>(r) * grid.cellY, h(c, r)};
+            vertices.push_back(vertex(p, {-gx / l, -gy / l, 1.0 / l}, 0.0f, 0.0f));
+        }
+    }
+    std::vector<std::uint32_t> indices;
+    for (std::size_t r = 0; r + 1 < rows; ++r) {
+        for (std::size_t c = 0; c + 1 < cols; ++c) {
+            const auto sw = static_cast<std::uint32_t>(r * cols + c);
+            const auto se = sw + 1, nw = static_cast<std::uint32_t>(sw + cols), ne = nw + 1;
+            indices.insert(indices.end(), {sw, se, ne, sw, ne, nw});
+        }
+    }
+    add(Layer::Terrain, vertices, indices);
+}
+
 std::shared_ptr<ql3d::Scene3D> HandScene::build() const {
     auto scene = std::make_shared<ql3d::Scene3D>();
     scene->geometryId = ql3d::nextGeometryId();

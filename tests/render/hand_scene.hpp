@@ -6,6 +6,7 @@
 
 #include "ql3d/scene3d.hpp"
 #include "ql3d/scene_layer.hpp"
+#include "ql3d/terrain.hpp"
 #include "ql3d/vec3.hpp"
 #include "ql3d/vertex.hpp"
 
@@ -42,6 +43,10 @@ class HandScene {
     // A straight road band of the layer from a to b (z = 0), of half-width factor `half`
     // (metres at road width 1) and importance v.
     void road(ql3d::Layer layer, const ql3d::Vec3& a, const ql3d::Vec3& b, double half, float v);
+
+    // The terrain layer of a height grid as the scene builder draws it: each cell two triangles
+    // split along its south-west to north-east diagonal, normals from the neighbouring samples.
+    void terrain(const ql3d::Terrain& grid);
 
     std::shared_ptr<ql3d::Scene3D> build() const;
 

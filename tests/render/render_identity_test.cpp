@@ -50,8 +50,8 @@ const IdentityCase kCases[] = {
     {"Ton", 3, true, 0, 1, false, 0x4670bb58ba8aa36dull},
     {"TonNoShadows", 3, false, 0, 1, false, 0x3967d2d8f05fb5d7ull},
     {"HellFinal", 0, true, 1, 1, false, 0x053986bd1057d5e7ull},
-    {"HellSubframes", 0, true, 0, 4, false, 0x37bd759be5eab0e0ull},
-    {"HellSubframesNoShadows", 0, false, 0, 4, false, 0x8239bdd5d24b3b8cull},
+    {"HellSubframes", 0, true, 0, 4, false, 0xb264e2da4085bd36ull},
+    {"HellSubframesNoShadows", 0, false, 0, 4, false, 0x418c00c858acd696ull},
     {"NachtProvenance", 1, true, 0, 1, true, 0xe77bb22ac1b17324ull},
 };
 

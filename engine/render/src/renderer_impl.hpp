@@ -21,6 +21,8 @@
 
 namespace ql3d {
 
+struct Terrain;
+
 // Surface programs by draw kind: area, terrain, base plane, road band, building, water, tree.
 inline constexpr std::size_t kSurfaceKinds = 7;
 
@@ -41,6 +43,7 @@ struct Pipelines {
 struct GpuGeometry {
     std::shared_ptr<gpu::Buffer> vertices;
     std::shared_ptr<gpu::Buffer> indices;
+    std::size_t indexCount = 0;
     std::uint64_t lastUse = 0;
 };
 
@@ -127,9 +130,10 @@ struct Renderer::Impl {
                         const std::vector<std::uint32_t>& indices, double* uploadMs) {
         return uploadBytes(geometryId, std::as_bytes(std::span(vertices)), indices, uploadMs);
     }
-    // The route's ribbon as the route program reads it (see useRouteVertexLayout), uploaded
-    // when missing; null when it cannot be made.
-    GpuGeometry* uploadRoute(const RouteData& route, double* uploadMs);
+    // The route's line as the route program reads it (see useRouteVertexLayout), with the
+    // slope of the terrain it lies on (none without), uploaded when missing; null when it
+    // cannot be made. A route is built on its package's terrain and keeps its id with it.
+    GpuGeometry* uploadRoute(const RouteData& route, const Terrain* terrain, double* uploadMs);
     // upload for vertices of any layout, given as their bytes.
     GpuGeometry* uploadBytes(std::uint64_t geometryId, std::span<const std::byte> vertices,
                              const std::vector<std::uint32_t>& indices, double* uploadMs);

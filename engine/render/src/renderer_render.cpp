@@ -8,6 +8,7 @@
 #include "ql3d/labels/label_render.hpp"
 #include "ql3d/looks/colour_conversion.hpp"
 #include "ql3d/looks/look.hpp"
+#include "ql3d/package3d.hpp"
 #include "ql3d/route/route_data.hpp"
 #include "ql3d/scene3d.hpp"
 #include "ql3d/symbols/symbol_meshes.hpp"
@@ -325,7 +326,10 @@ bool Renderer::Impl::renderLocked(const Scene3D& scene, const RouteData* route,
         return false;
     }
     const GpuGeometry* routeGeometry = nullptr;
-    if (route && first.routeShown) routeGeometry = uploadRoute(*route, &timings->uploadMs);
+    if (route && first.routeShown) {
+        const Terrain* terrain = scene.package ? &scene.package->terrain : nullptr;
+        routeGeometry = uploadRoute(*route, terrain, &timings->uploadMs);
+    }
     GpuGeometry* sceneGeometry = upload(scene.geometryId, scene.vertices, scene.indices, nullptr);
     if (!sceneGeometry) {
         *message = "Szenenpuffer konnten nicht angelegt werden";
@@ -460,7 +464,7 @@ bool Renderer::Impl::renderLocked(const Scene3D& scene, const RouteData* route,
             d.colour = linearRgb(look.route, 1.0);
             d.colour2 = linearRgb(look.route, look.route.a);
             d.params = f4(0.9, 0, 0, 0);
-            const std::size_t count = route->indices.size();
+            const std::size_t count = routeGeometry->indexCount;
             enc->setVertexBytes(&d, sizeof d, 2);
             enc->setFragmentBytes(&d, sizeof d, 2);
             enc->drawIndexedPrimitives(gpu::PrimitiveType::Triangle, count, routeGeometry->indices, 0);

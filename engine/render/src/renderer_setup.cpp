@@ -1,9 +1,9 @@
 #include <chrono>
 
 #include "ql3d/route/route_data.hpp"
-#include "ql3d/route/route_vertex.hpp"
 #include "ql3d/shader_source.hpp"
 #include "renderer_impl.hpp"
+#include "route_stream.hpp"
 
 namespace ql3d {
 
@@ -25,26 +25,27 @@ void useVertexLayout(gpu::RenderPipelineDescriptor& d) {
     d.vertexStride = sizeof(Vertex);
 }
 
-// The 40-byte route vertex: the scene vertex's three, then a flight's rise and arc. The stream
-// (uploadRoute) starts one point early, so element k + 2 is route vertex k, and element k and
-// k + 4 are the same side of the points before and after it:
+// The route vertex (RouteStreamVertex). The stream starts one group early, so element
+// k + kRouteGroup is drawn vertex k, and elements k and k + 2 * kRouteGroup are the vertices
+// of the same role of the points before and after it:
 //
-//   element   k        k + 2              k + 4
-//   reads     prev     the vertex itself   next     (position; distance, rise, arc)
+//   element   k        k + kRouteGroup      k + 2 * kRouteGroup
+//   reads     prev     the vertex itself    next     (position; rise, arc, distance)
 void useRouteVertexLayout(gpu::RenderPipelineDescriptor& d) {
-    constexpr std::size_t point = 2 * sizeof(RouteVertex);
-    constexpr std::size_t rest = offsetof(Vertex, v);  // distance, then rise and arc
-    static_assert(offsetof(RouteVertex, rise) == rest + sizeof(float));
-    static_assert(offsetof(RouteVertex, arc) == rest + 2 * sizeof(float));
-    d.vertexAttributes = {{0, gpu::VertexFormat::Float3, point + offsetof(Vertex, px)},
-                          {1, gpu::VertexFormat::Float3, point + offsetof(Vertex, nx)},
-                          {2, gpu::VertexFormat::Float2, point + offsetof(Vertex, u)},
-                          {3, gpu::VertexFormat::Float2, point + offsetof(RouteVertex, rise)},
-                          {4, gpu::VertexFormat::Float3, offsetof(Vertex, px)},
-                          {5, gpu::VertexFormat::Float3, rest},
-                          {6, gpu::VertexFormat::Float3, 2 * point + offsetof(Vertex, px)},
-                          {7, gpu::VertexFormat::Float3, 2 * point + rest}};
-    d.vertexStride = sizeof(RouteVertex);
+    constexpr std::size_t point = kRouteGroup * sizeof(RouteStreamVertex);
+    constexpr std::size_t rest = offsetof(RouteStreamVertex, rise);  // rise, arc, distance
+    static_assert(offsetof(RouteStreamVertex, along) == rest + 2 * sizeof(float));
+    d.vertexAttributes = {
+        {0, gpu::VertexFormat::Float3, point + offsetof(RouteStreamVertex, px)},
+        {1, gpu::VertexFormat::Float3, point + rest},
+        {2, gpu::VertexFormat::Float2, point + offsetof(RouteStreamVertex, side)},
+        {3, gpu::VertexFormat::Float2, point + offsetof(RouteStreamVertex, slopeX)},
+        {4, gpu::VertexFormat::Float3, offsetof(RouteStreamVertex, px)},
+        {5, gpu::VertexFormat::Float3, rest},
+        {6, gpu::VertexFormat::Float3, 2 * point + offsetof(RouteStreamVertex, px)},
+        {7, gpu::VertexFormat::Float3, 2 * point + rest},
+        {8, gpu::VertexFormat::Float4, point + offsetof(RouteStreamVertex, clearance)}};
+    d.vertexStride = sizeof(RouteStreamVertex);
 }
 
 void blendOver(gpu::ColourAttachmentDescriptor& c, gpu::BlendFactor source,
@@ -307,16 +308,12 @@ GpuGeometry* Renderer::Impl::cachedGeometry(std::uint64_t geometryId) {
     return &it->second;
 }
 
-GpuGeometry* Renderer::Impl::uploadRoute(const RouteData& route, double* uploadMs) {
+GpuGeometry* Renderer::Impl::uploadRoute(const RouteData& route, const Terrain* terrain,
+                                         double* uploadMs) {
     if (GpuGeometry* cached = cachedGeometry(route.geometryId)) return cached;
-    std::vector<RouteVertex> stream = routeVertices(route);
-    if (stream.size() < 2) return nullptr;
-    // An end point is its own neighbour: a copy of it before the first and after the last.
-    const RouteVertex first[2] = {stream[0], stream[1]};
-    const RouteVertex last[2] = {stream[stream.size() - 2], stream[stream.size() - 1]};
-    stream.insert(stream.begin(), first, first + 2);
-    stream.insert(stream.end(), last, last + 2);
-    return uploadBytes(route.geometryId, std::as_bytes(std::span(stream)), route.indices, uploadMs);
+    const RouteStream stream = routeStream(route, terrain);
+    return uploadBytes(route.geometryId, std::as_bytes(std::span(stream.vertices)), stream.indices,
+                       uploadMs);
 }
 
 GpuGeometry* Renderer::Impl::uploadBytes(std::uint64_t geometryId,
@@ -336,6 +333,7 @@ GpuGeometry* Renderer::Impl::uploadBytes(std::uint64_t geometryId,
     g.vertices = device->newBuffer(vertices.data(), vertices.size());
     g.indices = device->newBuffer(indices.data(), indices.size() * sizeof(std::uint32_t));
     if (!g.vertices || !g.indices) return nullptr;
+    g.indexCount = indices.size();
     g.lastUse = ++useClock;
     if (uploadMs) *uploadMs += msSince(start);
     GpuGeometry& stored = geometry[geometryId];

@@ -219,8 +219,7 @@ vec3 srgbEncode(vec3 c) { return vec3(srgbChannel(c.r), srgbChannel(c.g), srgbCh
 #define SURFACE_VERTEX
 #endif
 
-#if defined(SURFACE_VERTEX) || defined(VERTEX_shadowVS) || defined(VERTEX_routeVS) || \
-    defined(VERTEX_symbolVS)
+#if defined(SURFACE_VERTEX) || defined(VERTEX_shadowVS) || defined(VERTEX_symbolVS)
 layout(location = 0) in vec3 inPosition;
 layout(location = 1) in vec3 inNormal;
 layout(location = 2) in vec2 inUV;
@@ -455,34 +454,75 @@ void main() {
 
 #if defined(VERTEX_routeVS) || defined(FRAGMENT_routeFS)
 // Quantities of the screen, to be interpolated in screen space: the offset from the middle of
-// the line and the half width there, in pixels (their ratio is the side, exact also where the
-// width changes along a segment), the depth of the line's centre and of the ground. They travel
-// multiplied by w, with w beside them, so that clipping at the near plane interpolates them
-// like any other value and the fragment's quotient is linear on screen.
+// the vertex's segment in pixels (linear across the segment, so its ratio to the half width is
+// the side), the depth of the line's centre and of the ground. They travel multiplied by w,
+// with w beside them, so that clipping at the near plane interpolates them like any other value
+// and the fragment's quotient is linear on screen; w itself arrives as the line's distance.
 layout(location = 0) VARYING vec4 vScreen;
 layout(location = 1) VARYING float vDistance;
 layout(location = 2) VARYING float vW;
+
+// The line's half width in pixels at a distance: routeWidth / 1080 of the picture's height, and
+// never under 0.35 m either side.
+float routeHalfWidth(float distance) {
+    return max(F.route.y, 0.35 / max(distance, 1e-6)) / max(F.eye.w, 1e-12);
+}
 #endif
 
 #ifdef VERTEX_routeVS
-// The stream holds a copy of the end points before the first and after the last, so every
-// vertex also reads its side's vertex of the point before and of the point after it.
-layout(location = 3) in vec2 inLift;  // a flight's rise and arc; 0 on the ground
+// Each segment is a quad of its own; a vertex belongs to one segment at one point and reads
+// the points before and after it (an end point is its own neighbour).
+layout(location = 0) in vec3 inPosition;
+layout(location = 1) in vec3 inRest;    // a flight's rise and arc, distance along the line
+layout(location = 2) in vec2 inRole;    // side (-1 right, +1 left), role
+layout(location = 3) in vec2 inSlope;  // the ground's rise per metre east and north
 layout(location = 4) in vec3 inPrevPosition;
-layout(location = 5) in vec3 inPrevRest;  // distance along the line, rise, arc
+layout(location = 5) in vec3 inPrevRest;
 layout(location = 6) in vec3 inNextPosition;
 layout(location = 7) in vec3 inNextRest;
+// The most the ground stands over the slope's plane within 3, 9, 27 and 81 m of the point.
+layout(location = 8) in vec4 inClearance;
+
+const int kSegmentEnd = 0;    // of the segment from the point before
+const int kSegmentStart = 1;  // of the segment to the point after
+const int kJoinCentre = 2;    // the point, at the tip of a join's wedge
+
+// Past this cosine of half the turn on screen the join is mitred; below it the miter would
+// reach more than 2.5 half widths, and the join is cut.
+const float kMiterLimit = 0.4;
+const float kMiterLimitTan = 2.2912878;  // tan(acos(kMiterLimit))
 
 // Only the ground is exaggerated: the arc keeps its metres over the straight line between its
 // leg's ends, and at least half of them over the ground.
-vec4 routeClip(vec3 position, vec2 lift) {
+vec3 routeWorld(vec3 position, vec2 lift) {
     float e = F.params.x;
     float up = max(e * lift.x + lift.y, 0.5 * lift.y);
-    return F.viewProj * vec4(position.xy, position.z * e + up + D.params.x, 1.0);
+    return vec3(position.xy, position.z * e + up + D.params.x);
 }
 
-// Reverse depth puts the near plane at z = w: positive past it, where the picture is.
+vec4 routeClip(vec3 world) { return F.viewProj * vec4(world, 1.0); }
+
+// Reverse depth puts the near plane at z = w: positive past it, where the picture is; about
+// metres beyond the near plane.
 float pastNear(vec4 c) { return c.w - c.z; }
+
+// A millimetre past the near plane, or halfway to a neighbour closer than that: where a point
+// before the plane slides to, so the line reaches the picture's edge however long its segment.
+vec4 towardsNear(vec4 c, vec4 o, out float t) {
+    float dc = pastNear(c), dn = pastNear(o);
+    t = (min(1e-3, 0.5 * dn) - dc) / (dn - dc);
+    return mix(c, o, t);
+}
+
+// How far the ground stands over the slope's plane within r metres of the point: linear between
+// the rings, growing in proportion beyond the last.
+float clearanceWithin(float r) {
+    if (r <= 3.0) return inClearance.x * r / 3.0;
+    if (r <= 9.0) return mix(inClearance.x, inClearance.y, (r - 3.0) / 6.0);
+    if (r <= 27.0) return mix(inClearance.y, inClearance.z, (r - 9.0) / 18.0);
+    if (r <= 81.0) return mix(inClearance.z, inClearance.w, (r - 27.0) / 54.0);
+    return inClearance.w * r / 81.0;
+}
 
 // Unit screen direction of a segment; zero where it has (next to) no length on screen.
 vec2 screenDirection(vec2 d) {
@@ -490,28 +530,58 @@ vec2 screenDirection(vec2 d) {
     return l > 1e-4 ? d / l : vec2(0.0);
 }
 
+// The depth of a sloped plane through the clip-space point base, at the screen offset target
+// (NDC) from the point's own place: base's depth moved along the plane by the ground offset g
+// (metres east and north) that lands there, at most `most` metres. rho: |g|.
+float planeDepth(vec4 base, vec2 target, vec2 slope, float most, out float rho) {
+    vec3 n0 = base.xyz / base.w;
+    rho = 0.0;
+    float probe = 0.01 * base.w;
+    vec4 cx = base + probe * (F.viewProj[0] + slope.x * F.viewProj[2]);
+    vec4 cy = base + probe * (F.viewProj[1] + slope.y * F.viewProj[2]);
+    if (cx.w <= 1e-6 || cy.w <= 1e-6) return n0.z;
+    vec3 n1 = cx.xyz / cx.w - n0;
+    vec3 n2 = cy.xyz / cy.w - n0;
+    float det = n1.x * n2.y - n2.x * n1.y;
+    if (abs(det) <= 1e-6 * length(n1.xy) * length(n2.xy)) return n0.z;
+    vec2 d = target - n0.xy;
+    vec2 g = vec2(d.x * n2.y - d.y * n2.x, n1.x * d.y - n1.y * d.x) / det;
+    float lg = length(g) * probe;
+    if (lg > most) g *= most / lg;
+    rho = min(lg, most);
+    return n0.z + g.x * n1.z + g.y * n2.z;
+}
+
 void main() {
-    vec4 c = routeClip(inPosition, inLift);
-    vec4 a = routeClip(inPrevPosition, inPrevRest.yz);
-    vec4 b = routeClip(inNextPosition, inNextRest.yz);
-    float along = inUV.y;
-    // A point before the near plane slides along its line to just past it, towards a
-    // neighbour that lies past it: the rasteriser then cuts the segment there.
-    if (pastNear(c) <= 0.0) {
-        bool next = pastNear(b) > 0.0;
-        vec4 o = next ? b : a;
-        float dc = pastNear(c), dn = pastNear(o);
-        if (dn > 0.0) {
-            float t = (1e-3 * dn - dc) / (dn - dc);
-            c = mix(c, o, t);
-            along = mix(along, next ? inNextRest.x : inPrevRest.x, t);
+    float side = inRole.x;
+    int role = int(round(inRole.y));
+    vec3 wc = routeWorld(inPosition, inRest.xy);
+    vec3 wa = routeWorld(inPrevPosition, inPrevRest.xy);
+    vec3 wb = routeWorld(inNextPosition, inNextRest.xy);
+    vec4 c = routeClip(wc);
+    vec4 a = routeClip(wa);
+    vec4 b = routeClip(wb);
+    float along = inRest.z;
+    // A join's centre is worked out as the end of the segment before and moved to the point
+    // only where it opens a wedge; elsewhere it coincides with that end.
+    bool ownNext = role == kSegmentStart;
+
+    bool front = pastNear(c) > 0.0;
+    if (!front) {
+        // Before the near plane: slide along the own segment to just past it; the rasterizer
+        // drops a segment whose other end is not past it either.
+        vec4 o = ownNext ? b : a;
+        if (pastNear(o) > 0.0) {
+            float t;
+            c = towardsNear(c, o, t);
+            wc = mix(wc, ownNext ? wb : wa, t);
+            along = mix(along, ownNext ? inNextRest.z : inPrevRest.z, t);
         }
     }
     vDistance = along;
     if (pastNear(c) <= 0.0) {
-        // Its whole neighbourhood lies before the near plane; the rasteriser drops it.
         gl_Position = c;
-        vScreen = vec4(inUV.x, 1.0, 1.0, 1.0) * c.w;
+        vScreen = vec4(0.0, 0.0, 1.0, 1.0) * c.w;
         vW = c.w;
         return;
     }
@@ -523,48 +593,86 @@ void main() {
     // Pixels from the middle of the picture: both axes alike, whatever the aspect.
     vec2 halfView = 0.5 * F.viewport.xy;
     vec2 sc = c.xy / c.w * halfView;
-    vec2 ta = screenDirection(sc - a.xy / a.w * halfView);
-    vec2 tb = screenDirection(b.xy / b.w * halfView - sc);
-    if (ta == vec2(0.0)) ta = tb;
-    if (tb == vec2(0.0)) tb = ta;
+    vec2 toPrev = screenDirection(a.xy / a.w * halfView - sc);
+    vec2 toNext = screenDirection(b.xy / b.w * halfView - sc);
+    // A point slid to the near plane ends its own segment there: no join.
+    if (!front) {
+        if (ownNext) toPrev = vec2(0.0); else toNext = vec2(0.0);
+    }
+    if (toPrev == vec2(0.0)) toPrev = -toNext;
+    if (toNext == vec2(0.0)) toNext = -toPrev;
     // A line seen end-on has no direction on screen; any width direction will do.
-    if (tb == vec2(0.0)) ta = tb = vec2(1.0, 0.0);
-    // Mitred join on screen, its length limited as on the ground.
-    vec2 nb = vec2(-tb.y, tb.x);
-    vec2 sum = ta + tb;
-    vec2 n = length(sum) < 1e-6 ? nb : normalize(vec2(-sum.y, sum.x));
-    vec2 miter = n / max(dot(n, nb), 0.4);
+    if (toNext == vec2(0.0)) {
+        toNext = vec2(1.0, 0.0);
+        toPrev = vec2(-1.0, 0.0);
+    }
+    vec2 tIn = -toPrev;  // the direction of travel into the point and out of it
+    vec2 tOut = toNext;
+    vec2 nIn = vec2(-tIn.y, tIn.x);
+    vec2 nOut = vec2(-tOut.y, tOut.x);
+    vec2 nOwn = ownNext ? nOut : nIn;
+    vec2 beyond = ownNext ? -tOut : tIn;  // along the own segment, out past the point
+    vec2 sum = nIn + nOut;
+    float cosHalf = 0.5 * length(sum);  // of half the turn on screen
 
-    // routeWidth / 1080 of the picture's height, and never under 0.35 m either side.
-    float pixel = max(F.eye.w, 1e-12);
-    float halfWidth = max(F.route.y, 0.35 / c.w) / pixel;
-    vec2 offset = miter * inUV.x * halfWidth / halfView;
-    gl_Position = vec4(c.xy + offset * c.w, c.z, c.w);
-
-    // Depth: the line's centre, and the level ground through the point under the widened
-    // vertex. The fragment takes the nearer one, so the line neither sinks into the ground
-    // on its near side nor hides behind what stands just beyond it.
-    vec3 n0 = c.xyz / c.w;
-    float ground = n0.z;
-    float probe = 0.01 * c.w;
-    vec4 cx = c + probe * F.viewProj[0];
-    vec4 cy = c + probe * F.viewProj[1];
-    if (cx.w > 1e-6 && cy.w > 1e-6) {
-        vec3 n1 = cx.xyz / cx.w - n0;
-        vec3 n2 = cy.xyz / cy.w - n0;
-        float det = n1.x * n2.y - n2.x * n1.y;
-        if (abs(det) > 1e-6 * length(n1.xy) * length(n2.xy)) {
-            // The ground offset (in steps east and north) that lands on the widened vertex,
-            // at most 24 half widths (a ground seen under 2.4 degrees).
-            vec2 g = vec2(offset.x * n2.y - offset.y * n2.x, n1.x * offset.y - n1.y * offset.x);
-            g /= det;
-            float most = 24.0 * halfWidth * pixel * c.w / probe;
-            float lg = length(g);
-            if (lg > most) g *= most / lg;
-            ground = n0.z + g.x * n1.z + g.y * n2.z;
+    float halfWidth = routeHalfWidth(c.w);
+    float across = side * halfWidth;  // the vertex's offset from its own segment's middle
+    vec2 offset;
+    if (cosHalf >= kMiterLimit) {
+        // Mitred: both segments share the corner on either side.
+        offset = side * halfWidth * sum / (2.0 * cosHalf * cosHalf);
+    } else {
+        // Each segment keeps its full width up to the point. Outside the turn its edge runs on
+        // past the point to a cut at right angles to the turn's bisector, 2.5 half widths out at
+        // the limit and one at a full reversal, and the join's centre fills the wedge between the
+        // two cuts; inside, the corner slides from the miter back to the point at a reversal.
+        // Nothing jumps as the turn crosses the limit.
+        float turn = tIn.x * tOut.y - tIn.y * tOut.x;
+        vec2 edge = side * nOwn * halfWidth;
+        if (side * turn < 0.0) {
+            vec2 bisector = normalize(tIn - tOut);
+            float tip = halfWidth * (1.0 + 1.5 * cosHalf / kMiterLimit);
+            float t = (tip - dot(bisector, edge)) / max(dot(bisector, beyond), 1e-3);
+            offset = role == kJoinCentre ? vec2(0.0) : edge + beyond * t;
+            if (role == kJoinCentre) across = 0.0;
+        } else {
+            offset = edge - beyond * (halfWidth * kMiterLimitTan * cosHalf / kMiterLimit);
         }
     }
-    vScreen = vec4(inUV.x * halfWidth, halfWidth, n0.z, ground) * c.w;
+    vec2 shift = offset / halfView;
+    gl_Position = vec4(c.xy + shift * c.w, c.z, c.w);
+
+    // Depth: the line's centre, and the ground under the widened vertex: the plane of the
+    // ground's slope through the point, raised by as much as the ground and the streets on it
+    // stand over that plane within the reach of the line and the widest street (streets are
+    // level across, so on a slope they stand out of the ground by as much as it rises across
+    // them), exaggerated like them, so that neither hides the line lying on them. Ground within
+    // that reach lies no farther along the sight line than the reach over the cosine of the
+    // sight line's elevation: the line comes no nearer than that, and what stands farther in
+    // front (a hill, a house) still hides it. The fragment takes the nearer of the centre's and
+    // the ground's depth, so the line neither sinks into the ground on its near side nor hides
+    // behind what stands just beyond it. The ground offset is taken no farther than 24 half
+    // widths (a ground seen under 2.4 degrees).
+    float e = F.params.x;
+    vec2 slope = e * inSlope;
+    float most = 24.0 * halfWidth * F.eye.w * c.w;
+    vec2 target = c.xy / c.w + shift;
+    float rho;
+    float ground = planeDepth(c, target, slope, most, rho);
+    float reach = rho + 7.5 * F.params.z + 1.5 * F.eye.w * c.w;  // and half the widest street
+    float raise = e * (clearanceWithin(reach) + length(inSlope) * reach);
+    if (raise > 0.0) {
+        vec4 raised = c + raise * F.viewProj[2];
+        vec3 sight = F.eye.xyz - wc;
+        float distance = length(sight);
+        float pull = reach * distance / max(length(sight.xy), 0.1 * distance);
+        vec4 nearest = routeClip(wc + sight * min(pull / max(distance, 1e-6), 0.5));
+        if (raised.w > 1e-6 && nearest.w > 1e-6) {
+            float lifted = planeDepth(raised, target, slope, most, rho);
+            ground = max(ground, min(lifted, nearest.z / nearest.w));
+        }
+    }
+    vScreen = vec4(across, 0.0, c.z / c.w, ground) * c.w;
     vW = c.w;
 }
 #endif
@@ -575,7 +683,9 @@ void main() {
     vec4 screen = vScreen / vW;
     // The ground's depth changes across the pixel: the line stands over its nearest sample.
     float ground = screen.w + 0.5 * (abs(dFdx(screen.w)) + abs(dFdy(screen.w)));
-    float side = screen.x / max(screen.y, 1e-6);
+    // The width at the fragment's own distance: along a segment that reaches close to the camera
+    // the least width in metres grows faster than linearly on screen.
+    float side = screen.x / routeHalfWidth(vW);
     float aa = clamp(abs(dFdx(side)) + abs(dFdy(side)), 1e-4, 0.5) * 0.5;
     if (vDistance > F.route.x) discard;
     gl_FragDepth = clamp(max(screen.z, ground), 0.0, 1.0);

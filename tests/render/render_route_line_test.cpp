@@ -1,0 +1,485 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "hand_scene.hpp"
+#include "ql3d/frame/resolve_frame.hpp"
+#include "ql3d/package3d.hpp"
+#include "ql3d/route/route_data.hpp"
+#include "ql3d/terrain.hpp"
+#include "ql3d/user_params.hpp"
+#include "ql3d/vec3_ops.hpp"
+#include "render_fixture.hpp"
+#include "route_line_measure.hpp"
+
+// The route line where the view is hard on it: corners that fold on screen, segments that
+// reach past the camera, steep ground under it. Every picture is compared with one of the same
+// frame without the route, which gives each pixel's background: a pixel's coverage by the line
+// is where its colour lies between that background and the line's colour.
+namespace {
+
+using ql3d::Vec3;
+using qltest::Image;
+using qltest::Rgb;
+
+constexpr double kDegree = std::numbers::pi / 180.0;
+
+ql3d::UserParams lineOnly(double routeWidth) {
+    ql3d::UserParams u;
+    u.cameraMode = 0;
+    u.look = 1;  // "Nacht": every colour below the tone map's knee
+    u.sunMode = 1;
+    u.sunElevation = 45.0;
+    u.shadows = false;
+    u.routeWidth = routeWidth;
+    u.routeCasing = false;
+    u.routeXray = false;
+    u.routeCustomColour = true;
+    u.routeColour = {0.6f, 0.35f, 0.1f, 1.0f};
+    u.routeDot = false;
+    u.routePin = false;
+    u.labelsShow = false;
+    u.routeProgress = 1.0;
+    return u;
+}
+
+// The frame of a camera at eye looking at target, with the route as lineOnly asks for it.
+ql3d::FrameSettings aimed(const ql3d::UserParams& u, const ql3d::Scene3D& scene,
+                          const ql3d::RouteData& route, int width, int height, const Vec3& eye,
+                          const Vec3& target, double nearPlane = 0.2, double fov = 40.0) {
+    ql3d::FrameSettings f = ql3d::resolveFrame(u, scene, &route, width, height);
+    f.halfExtent = {1e6, 1e6};
+    f.fogDensity = 0.0;
+    f.nearPlane = nearPlane;
+    qltest::aimCamera(f, eye, target, fov);
+    return f;
+}
+
+// Points from a to b every `step` metres (b included), without a.
+void extend(std::vector<Vec3>& points, const Vec3& b, double step) {
+    const Vec3 a = points.back();
+    const int n = std::max(1, static_cast<int>(std::ceil(ql3d::length(b - a) / step)));
+    for (int i = 1; i <= n; ++i) points.push_back(a + (b - a) * (static_cast<double>(i) / n));
+}
+
+std::vector<Vec3> polyline(const std::vector<Vec3>& corners, double step) {
+    std::vector<Vec3> points{corners.front()};
+    for (std::size_t i = 1; i < corners.size(); ++i) extend(points, corners[i], step);
+    return points;
+}
+
+// Per pixel, how much of the line covers it, from the picture and the one without the line.
+struct Coverage {
+    int width = 0;
+    int height = 0;
+    std::vector<double> value;
+    double at(int x, int y) const { return value[static_cast<std::size_t>(y) * width + x]; }
+};
+
+Coverage coverage(const Image& with, const Image& without, const Rgb& line) {
+    Coverage c{with.width, with.height, {}};
+    for (int y = 0; y < with.height; ++y) {
+        for (int x = 0; x < with.width; ++x) {
+            const Rgb p = qltest::linearPixel(with, x, y), g = qltest::linearPixel(without, x, y);
+            double num = 0.0, den = 0.0;
+            for (int i = 0; i < 3; ++i) {
+                num += (p[i] - g[i]) * (line[i] - g[i]);
+                den += (line[i] - g[i]) * (line[i] - g[i]);
+            }
+            c.value.push_back(den > 1e-8 ? num / den : 0.0);
+        }
+    }
+    return c;
+}
+
+Coverage renderCoverage(const ql3d::Scene3D& scene, const ql3d::RouteData& route,
+                        const ql3d::FrameSettings& f, const std::string& name) {
+    ql3d::FrameSettings bare = f;
+    bare.routeShown = false;
+    const Image with = qltest::renderOrThrow(scene, &route, {f}, name);
+    const Image without = qltest::renderOrThrow(scene, &route, {bare}, name + "-bare");
+    return coverage(with, without, qltest::lineColour(f));
+}
+
+// The route's middle on screen as a chain of pixels, sampled every `step` metres; points behind
+// the camera break the chain.
+struct ScreenPoint {
+    double x, y, s;
+    bool seen;
+};
+std::vector<ScreenPoint> screenChain(const ql3d::FrameSettings& f, const ql3d::RouteData& route,
+                                     double step) {
+    std::vector<ScreenPoint> out;
+    for (double s = 0.0; s <= route.length + 1e-9; s += step) {
+        ScreenPoint p{0.0, 0.0, s, false};
+        p.seen = qltest::routePixel(f, route, s, &p.x, &p.y);
+        out.push_back(p);
+    }
+    return out;
+}
+
+double segmentDistance(double px, double py, const ScreenPoint& a, const ScreenPoint& b) {
+    const double dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
+    const double t = l2 > 0.0 ? std::clamp(((px - a.x) * dx + (py - a.y) * dy) / l2, 0.0, 1.0) : 0.0;
+    return std::hypot(px - a.x - t * dx, py - a.y - t * dy);
+}
+
+// Screen distance of a pixel centre from the chain.
+double chainDistance(const std::vector<ScreenPoint>& chain, double px, double py) {
+    double best = 1e18;
+    for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
+        if (!chain[i].seen || !chain[i + 1].seen) continue;
+        best = std::min(best, segmentDistance(px, py, chain[i], chain[i + 1]));
+    }
+    return best;
+}
+
+// The asked half width of the line in pixels at a height of `lines` lines.
+double halfWidthPx(double routeWidth, int lines) { return routeWidth / 1080.0 * lines / 2.0; }
+
+// ---------------------------------------------------------------------------------------------
+// Joins
+
+struct JoinCase {
+    const char* name;
+    std::vector<Vec3> corners;  // three: two legs
+    Vec3 eye;
+    Vec3 target;
+    double step;       // metres between the route's points
+    double fov;        // degrees
+    double leastTurn;  // degrees the line must turn on screen at the corner for the case to count
+};
+
+// Width across each leg where the other leg is out of reach of the cut, and no pixel of the
+// line farther from its middle than the miter limit allows (2.5 half widths, plus a pixel of
+// smoothing).
+TEST(RenderRouteLine, SharpTurnsOnScreenKeepTheWidthOfBothLegs) {
+    constexpr int kW = 480, kH = 270;
+    constexpr double kRouteWidth = 30.0;  // 7.5 px at 270 lines
+    const double half = halfWidthPx(kRouteWidth, kH);
+    const auto scene = qltest::flatScene(60000.0);
+    const JoinCase cases[] = {
+        // An L of two 800 m legs at right angles, seen from far and low towards the corner: the
+        // legs run away from the camera to one side, so the line folds back on screen. As three
+        // points, and with a point every 10 m.
+        {"l-edge-on", {{800, 0, 0}, {0, 0, 0}, {0, -800, 0}}, {-900, -700, 60}, {0, 0, 0}, 1e9, 12,
+         160},
+        {"l-edge-on-dense", {{800, 0, 0}, {0, 0, 0}, {0, -800, 0}}, {-900, -700, 60}, {0, 0, 0}, 10,
+         12, 160},
+        {"l-edge-on-turned", {{0, 800, 0}, {0, 0, 0}, {800, 0, 0}}, {-700, 900, 45}, {0, 0, 0}, 1e9,
+         12, 160},
+        // A hairpin on the ground, seen from above and from its side, low.
+        {"hairpin-above", {{0, 0, 0}, {600, 0, 0}, {0, 250, 0}}, {300, -60, 1600}, {300, 125, 0},
+         1e9, 40, 150},
+        {"hairpin-side", {{0, 0, 0}, {600, 0, 0}, {0, 250, 0}}, {300, -900, 260}, {300, 125, 0}, 10,
+         40, 165},
+    };
+    for (const JoinCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto route = ql3d::RouteData::fromLocal(polyline(c.corners, c.step), {"A", "B"}, {});
+        ASSERT_TRUE(route);
+        const ql3d::FrameSettings f =
+            aimed(lineOnly(kRouteWidth), *scene, *route, kW, kH, c.eye, c.target, 0.2, c.fov);
+        const double legOne = ql3d::length(c.corners[1] - c.corners[0]);
+
+        // The turn on screen at the corner, from points 20 m either side.
+        double cx = 0, cy = 0, ax = 0, ay = 0, bx = 0, by = 0;
+        ASSERT_TRUE(qltest::routePixel(f, *route, legOne, &cx, &cy));
+        ASSERT_TRUE(qltest::routePixel(f, *route, legOne - 20.0, &ax, &ay));
+        ASSERT_TRUE(qltest::routePixel(f, *route, legOne + 20.0, &bx, &by));
+        const double turn =
+            180.0 - std::acos(std::clamp(((ax - cx) * (bx - cx) + (ay - cy) * (by - cy)) /
+                                             (std::hypot(ax - cx, ay - cy) * std::hypot(bx - cx, by - cy)),
+                                         -1.0, 1.0)) / kDegree;
+        ASSERT_GT(turn, c.leastTurn) << "the corner does not fold on screen";
+
+        const Image image = qltest::renderOrThrow(*scene, route.get(), {f}, std::string("route-join-") + c.name);
+        const auto chain = screenChain(f, *route, 0.5);
+        std::vector<ScreenPoint> first, second;
+        for (const ScreenPoint& p : chain) (p.s <= legOne ? first : second).push_back(p);
+
+        const double reach = half + 3.0;
+        const qltest::Rgb line = qltest::lineColour(f);
+        int measured[2] = {0, 0};
+        for (const qltest::Place& p : qltest::placesAlong(f, *route, reach)) {
+            const bool onFirst = p.s < legOne;
+            const auto& other = onFirst ? second : first;
+            // The other leg must lie beyond the cut and its background samples.
+            if (chainDistance(other, p.x, p.y) < reach + half + 4.0) continue;
+            if (std::hypot(p.x - cx, p.y - cy) < 4.0 * half) continue;
+            const double w = qltest::widthAt(image, p, reach, line);
+            EXPECT_NEAR(w, 2.0 * half, 1.0) << "at (" << p.x << ", " << p.y << "), leg "
+                                            << (onFirst ? 1 : 2) << ", " << p.s << " m";
+            ++measured[onFirst ? 0 : 1];
+        }
+        EXPECT_GE(measured[0], 3);
+        EXPECT_GE(measured[1], 3);
+
+        ql3d::FrameSettings bare = f;
+        bare.routeShown = false;
+        const Coverage cover = coverage(image, qltest::renderOrThrow(*scene, route.get(), {bare},
+                                                                     std::string("route-join-bare-") + c.name),
+                                        line);
+        double farthest = 0.0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                if (cover.at(x, y) > 0.25)
+                    farthest = std::max(farthest, chainDistance(chain, x + 0.5, y + 0.5));
+        EXPECT_LE(farthest, 2.5 * half + 1.0);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The near plane
+
+struct NearCase {
+    const char* name;
+    std::vector<Vec3> corners;
+    double step;  // metres between the route's points
+    double eyeHeight;
+};
+
+// A camera low over a straight route, looking along it: the line reaches the picture's bottom
+// row, however far apart its points are, and stays on its own middle (no hook towards the next
+// point), as wide as the least width of 0.35 m either side makes it near the camera.
+TEST(RenderRouteLine, LongSegmentsReachTheBottomOfThePicture) {
+    constexpr int kW = 480, kH = 270;
+    constexpr double kRouteWidth = 28.0;
+    const auto scene = qltest::flatScene(60000.0);
+    const NearCase cases[] = {
+        {"dense", {{0, -10050, 0}, {0, 10050, 0}}, 10.0, 3.0},
+        {"one-segment", {{0, -10050, 0}, {0, 10050, 0}}, 1e9, 3.0},
+        {"two-points-low", {{0, -1000, 0}, {0, 1000, 0}}, 1e9, 1.6},
+    };
+    for (const NearCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto route = ql3d::RouteData::fromLocal(polyline(c.corners, c.step), {"A", "B"}, {});
+        ASSERT_TRUE(route);
+        const ql3d::FrameSettings f = aimed(lineOnly(kRouteWidth), *scene, *route, kW, kH,
+                                            {0, 0, c.eyeHeight}, {0, 60, 0});
+        const Coverage cover = renderCoverage(*scene, *route, f, std::string("route-near-") + c.name);
+        // The route runs up the middle column; at the bottom row it is drawn there.
+        EXPECT_GT(cover.at(kW / 2, kH - 1), 0.9);
+        EXPECT_GT(cover.at(kW / 2 - 1, kH - 1), 0.9);
+        // On every row below the horizon, the line covers the middle and nothing farther from
+        // it than its half width at that distance and a pixel.
+        const double asked = halfWidthPx(kRouteWidth, kH);
+        for (int y = kH / 2 + 4; y < kH; ++y) {
+            // The ground point the row sees in the middle, 0.9 m over the ground where the line is.
+            double yl = 1.0, yh = 20000.0;
+            for (int k = 0; k < 80; ++k) {
+                const double ym = 0.5 * (yl + yh);
+                double px = 0, py = 0;
+                qltest::projectToPixel(f, {0.0, ym, 0.9}, &px, &py);
+                (py > y + 0.5 ? yl : yh) = ym;
+            }
+            double px = 0, py = 0, qx = 0, qy = 0;
+            qltest::projectToPixel(f, {0.0, yl, 0.9}, &px, &py);
+            qltest::projectToPixel(f, {0.35, yl, 0.9}, &qx, &qy);
+            const double half = std::max(asked, std::fabs(qx - px));
+            EXPECT_GT(cover.at(kW / 2, y), 0.9) << "row " << y;
+            for (int x = 0; x < kW; ++x) {
+                if (cover.at(x, y) > 0.25) {
+                    EXPECT_LE(std::fabs(x + 0.5 - px), half + 1.5) << "row " << y << " column " << x;
+                }
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Steep ground
+
+// Terrain of 10 m cells, 2 km square around the origin: a valley 30 m deep along x = -250 and a
+// ridge 40 m high along x = 250, both running north, and where asked a hill 160 m high at
+// (-100, -170), between the camera and the line.
+std::shared_ptr<ql3d::Package3D> valleyAndRidge(bool hill) {
+    auto package = std::make_shared<ql3d::Package3D>();
+    ql3d::Terrain& t = package->terrain;
+    t.cols = t.rows = 201;
+    t.originX = t.originY = -1000.0;
+    t.cellX = t.cellY = 10.0;
+    t.flat = false;
+    for (int r = 0; r < t.rows; ++r) {
+        for (int c = 0; c < t.cols; ++c) {
+            const double x = t.originX + c * t.cellX, y = t.originY + r * t.cellY;
+            double h = -30.0 * std::exp(-std::pow((x + 250.0) / 90.0, 2)) +
+                       40.0 * std::exp(-std::pow((x - 250.0) / 110.0, 2));
+            if (hill) h += 160.0 * std::exp(-(std::pow(x + 100.0, 2) + std::pow(y + 170.0, 2)) / 3025.0);
+            t.heights.push_back(static_cast<float>(h));
+        }
+    }
+    return package;
+}
+
+struct SteepScene {
+    std::shared_ptr<const ql3d::Scene3D> scene;
+    std::shared_ptr<const ql3d::RouteData> route;
+    std::shared_ptr<ql3d::Package3D> package;
+};
+
+// The terrain, streets north along the valley floor and across the ridge's west face, and a
+// straight route across both, north-east, on the ground.
+SteepScene steepScene(bool hill) {
+    SteepScene s;
+    s.package = valleyAndRidge(hill);
+    const ql3d::Terrain& t = s.package->terrain;
+    qltest::HandScene hand;
+    hand.terrain(t);
+    const auto onGround = [&](double x, double y) { return Vec3{x, y, t.heightOnMesh(x, y)}; };
+    for (double x : {-250.0, 170.0}) {
+        for (double y = -900.0; y < 900.0; y += 10.0)
+            hand.road(ql3d::Layer::Streets, onGround(x, y), onGround(x, y + 10.0), 5.0, 0.6f);
+    }
+    s.scene = [&] {
+        auto scene = hand.build();
+        scene->package = s.package;
+        return scene;
+    }();
+    std::vector<Vec3> points;
+    for (double k = 0.0; k <= 1.0 + 1e-9; k += 1.0 / 400.0) {
+        const double x = -700.0 + 1400.0 * k, y = -250.0 + 500.0 * k;
+        points.push_back(onGround(x, y));
+    }
+    s.route = ql3d::RouteData::fromLocal(points, {"A", "B"}, {});
+    return s;
+}
+
+// Whether the ground (exaggerated e times) stands in front of the route's point at s seen from
+// the eye, by more than `margin` metres above the sight line, anywhere short of the last 40 m.
+bool hiddenByGround(const ql3d::Terrain& t, const ql3d::FrameSettings& f,
+                    const ql3d::RouteData& route, double s, double margin) {
+    const Vec3 p = route.drawnAt(s, f.terrainExaggeration) + Vec3{0.0, 0.0, 0.9};
+    const Vec3 d = p - f.eye;
+    const double l = ql3d::length(d);
+    for (double k = 5.0; k < l - 40.0; k += 5.0) {
+        const Vec3 q = f.eye + d * (k / l);
+        if (f.terrainExaggeration * t.heightOnMesh(q.x, q.y) > q.z + margin) return true;
+    }
+    return false;
+}
+
+struct LineCount {
+    int shown = 0;
+    int total = 0;
+};
+
+// The pixels well inside the line's footprint on screen (a pixel less than its half width from
+// its middle, away from its ends), in two sets: where the ground hides it from the camera by
+// the CPU's own sight lines, and where nothing stands in front; how many of each are covered
+// by more than `least`.
+struct SteepCount {
+    LineCount visible;
+    LineCount hidden;
+};
+SteepCount countLine(const Coverage& cover, const ql3d::FrameSettings& f, const SteepScene& s,
+                     double half, double least) {
+    const auto chain = screenChain(f, *s.route, 2.0);
+    const std::size_t n = chain.size();
+    // Per point of the chain: hidden at all, and hidden with 10 m of ground over the sight line.
+    std::vector<bool> hidden(n), deep(n), nearHidden(n), clearlyHidden(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        hidden[i] = hiddenByGround(s.package->terrain, f, *s.route, chain[i].s, 0.0);
+        deep[i] = hiddenByGround(s.package->terrain, f, *s.route, chain[i].s, 10.0);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        bool any = false, all = true;
+        for (std::size_t k = i > 20 ? i - 20 : 0; k < std::min(n, i + 21); ++k) any = any || hidden[k];
+        for (std::size_t k = i > 3 ? i - 3 : 0; k < std::min(n, i + 4); ++k) all = all && deep[k];
+        nearHidden[i] = any;
+        clearlyHidden[i] = all;
+    }
+    // The nearest segment of the chain to every pixel near the line.
+    const std::size_t pixels = static_cast<std::size_t>(cover.width) * cover.height;
+    std::vector<double> best(pixels, 1e18);
+    std::vector<std::size_t> at(pixels, 0);
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        if (!chain[i].seen || !chain[i + 1].seen) continue;
+        const int x0 = std::max(0, static_cast<int>(std::min(chain[i].x, chain[i + 1].x) - half - 1));
+        const int x1 = std::min(cover.width - 1, static_cast<int>(std::max(chain[i].x, chain[i + 1].x) + half + 1));
+        const int y0 = std::max(0, static_cast<int>(std::min(chain[i].y, chain[i + 1].y) - half - 1));
+        const int y1 = std::min(cover.height - 1, static_cast<int>(std::max(chain[i].y, chain[i + 1].y) + half + 1));
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                const double d = segmentDistance(x + 0.5, y + 0.5, chain[i], chain[i + 1]);
+                const std::size_t k = static_cast<std::size_t>(y) * cover.width + x;
+                if (d < best[k]) {
+                    best[k] = d;
+                    at[k] = i;
+                }
+            }
+        }
+    }
+    SteepCount out;
+    for (std::size_t k = 0; k < pixels; ++k) {
+        if (best[k] > half - 1.0 || at[k] < 5 || at[k] + 6 > n) continue;
+        LineCount* count = clearlyHidden[at[k]] ? &out.hidden : (nearHidden[at[k]] ? nullptr : &out.visible);
+        if (!count) continue;
+        ++count->total;
+        if (cover.value[k] > least) ++count->shown;
+    }
+    return out;
+}
+
+ql3d::FrameSettings steepFrame(const SteepScene& s, double exaggeration, bool xray) {
+    ql3d::UserParams u = lineOnly(14.0);  // 7 px at 540 lines
+    u.terrainExaggeration = exaggeration;
+    u.routeXray = xray;
+    const double pitch = 36.0 * kDegree, distance = 1900.0;
+    const Vec3 target{0.0, 0.0, 0.0};
+    const Vec3 eye = target + Vec3{0.0, -std::cos(pitch), std::sin(pitch)} * distance;
+    ql3d::FrameSettings f = aimed(u, *s.scene, *s.route, 960, 540, eye, target, 1.0);
+    f.terrainExaggeration = exaggeration;
+    return f;
+}
+
+// Nothing in front: the terrain the line lies on and the streets it crosses hide none of it.
+TEST(RenderRouteLine, SteepGroundUnderTheLineHidesNoneOfIt) {
+    const SteepScene s = steepScene(false);
+    ASSERT_TRUE(s.route);
+    const struct {
+        double exaggeration;
+        double least;  // share of the line's pixels that must show
+    } cases[] = {{1.0, 0.99}, {5.0, 0.95}, {10.0, 0.90}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exaggeration);
+        const ql3d::FrameSettings f = steepFrame(s, c.exaggeration, false);
+        const Coverage cover = renderCoverage(*s.scene, *s.route, f,
+                                              "route-steep-" + std::to_string(static_cast<int>(c.exaggeration)));
+        const SteepCount n = countLine(cover, f, s, halfWidthPx(14.0, 540), 0.5);
+        ASSERT_GT(n.visible.total, 1500);
+        EXPECT_GE(n.visible.shown, c.least * n.visible.total)
+            << n.visible.shown << " of " << n.visible.total << " pixels shown";
+    }
+}
+
+// A hill between the camera and the line still hides it, and with x-ray shows it faint there.
+TEST(RenderRouteLine, AHillInFrontStillHidesTheLine) {
+    const SteepScene s = steepScene(true);
+    ASSERT_TRUE(s.route);
+    for (double e : {1.0, 5.0}) {
+        SCOPED_TRACE(e);
+        const ql3d::FrameSettings f = steepFrame(s, e, false);
+        const std::string name = "route-hill-" + std::to_string(static_cast<int>(e));
+        const Coverage cover = renderCoverage(*s.scene, *s.route, f, name);
+        const SteepCount n = countLine(cover, f, s, halfWidthPx(14.0, 540), 0.1);
+        ASSERT_GT(n.hidden.total, 100) << "the hill hides too little of the line";
+        EXPECT_EQ(n.hidden.shown, 0) << "of " << n.hidden.total << " hidden pixels";
+        EXPECT_GE(n.visible.shown, 0.95 * n.visible.total)
+            << n.visible.shown << " of " << n.visible.total;
+
+        const ql3d::FrameSettings x = steepFrame(s, e, true);
+        const Coverage faint = renderCoverage(*s.scene, *s.route, x, name + "-xray");
+        const SteepCount m = countLine(faint, x, s, halfWidthPx(14.0, 540), 0.2);
+        const SteepCount full = countLine(faint, x, s, halfWidthPx(14.0, 540), 0.6);
+        EXPECT_GE(m.hidden.shown, 0.95 * m.hidden.total) << "x-ray: faint line behind the hill";
+        EXPECT_EQ(full.hidden.shown, 0) << "x-ray: the hidden part is faint";
+    }
+}
+
+}  // namespace

@@ -38,6 +38,42 @@ TEST(Text, TrimsUnicodeSpaceAndCountsUtf16Units) {
     EXPECT_EQ(qlsearch::fill("%@ und %lu %@", {"50%@", "3", "x"}), "50%@ und 3 x");
 }
 
+// Well-formed UTF-8 by the standard's table of byte ranges, checked apart from the code under test.
+bool wellFormed(const std::string& text) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    for (size_t pos = 0; pos < text.size();) {
+        const unsigned char lead = byte(pos);
+        size_t length = 1;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead <= 0x7F) {
+            length = 1;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead == 0xE0) {
+            length = 3, low = 0xA0;
+        } else if (lead == 0xED) {
+            length = 3, high = 0x9F;
+        } else if (lead >= 0xE1 && lead <= 0xEF) {
+            length = 3;
+        } else if (lead == 0xF0) {
+            length = 4, low = 0x90;
+        } else if (lead == 0xF4) {
+            length = 4, high = 0x8F;
+        } else if (lead >= 0xF1 && lead <= 0xF3) {
+            length = 4;
+        } else {
+            return false;
+        }
+        if (text.size() - pos < length) return false;
+        if (length > 1 && (byte(pos + 1) < low || byte(pos + 1) > high)) return false;
+        for (size_t i = 2; i < length; ++i)
+            if (byte(pos + i) < 0x80 || byte(pos + i) > 0xBF) return false;
+        pos += length;
+    }
+    return true;
+}
+
 // Code points of a valid UTF-8 text.
 size_t codePoints(const std::string& text) {
     size_t count = 0;
@@ -52,11 +88,16 @@ std::string repeated(const std::string& piece, size_t times) {
 }
 
 // Shown texts hold at most 300 characters, "…" last when cut; a cut prefers the start of a
-// character cluster but never waits for the end of an endless one.
+// character cluster but never waits for the end of an endless one. They are always valid UTF-8:
+// each maximal invalid subsequence shows as one U+FFFD and counts as one character.
 TEST(Text, ShownTextIsBounded) {
     const std::string accent = "\xCC\x81";
     const std::string emoji = "\xF0\x9F\x98\x80";
     const std::string ellipsis = "\xE2\x80\xA6";
+    const std::string replacement = "\xEF\xBF\xBD";
+    const std::string truncated = "\xE2\x82";  // the front of a three-byte sequence
+    // One, two, three and four bytes, U+FFFD itself and U+10FFFF: 6 characters.
+    const std::string mixed = "a\xC3\xB6\xE2\x82\xAC" + emoji + replacement + "\xF4\x8F\xBF\xBF";
     struct Case {
         const char* what;
         std::string text;
@@ -77,17 +118,30 @@ TEST(Text, ShownTextIsBounded) {
          "ae" + repeated(accent, 297) + ellipsis},
         {"surrogate pairs", repeated(emoji, 400), repeated(emoji, 299) + ellipsis},
         {"pairs after one unit", "a" + repeated(emoji, 400), "a" + repeated(emoji, 298) + ellipsis},
+        {"a lone invalid byte", "\xFF", replacement},
+        {"an encoded surrogate", "Ab\xED\xA0\x80", "Ab" + repeated(replacement, 3)},
+        {"300 invalid bytes", std::string(300, '\xFF'), repeated(replacement, 300)},
+        {"301 invalid bytes, 151 subsequences", repeated(truncated, 150) + "\xFF",
+         repeated(replacement, 151)},
+        {"301 truncated sequences", repeated(truncated, 301),
+         repeated(replacement, 299) + ellipsis},
+        {"truncated sequence at the end", "K\xC3\xB6ln\xF0\x9F\x98", "K\xC3\xB6ln" + replacement},
+        {"overlong encodings", "/\xC0\xAF/\xE0\x80\xAF/\xF0\x80\x80\xAF",
+         "/" + repeated(replacement, 2) + "/" + repeated(replacement, 3) + "/" +
+             repeated(replacement, 4)},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", repeated(replacement, 4)},
+        {"valid 300 characters unchanged", repeated(mixed, 50), repeated(mixed, 50)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string shown = qlsearch::shownText(c.text);
         EXPECT_EQ(shown, c.shown);
+        EXPECT_TRUE(wellFormed(shown));
         EXPECT_LE(codePoints(shown), 300u);
-        EXPECT_TRUE(qlsearch::isValidUtf8(shown));
     }
     // Bytes that are not UTF-8 come out as replacement characters, never as broken text.
     const std::string invalid = qlsearch::shownText(std::string(400, '\xFF'));
-    EXPECT_TRUE(qlsearch::isValidUtf8(invalid));
+    EXPECT_TRUE(wellFormed(invalid));
     EXPECT_LE(codePoints(invalid), 300u);
     EXPECT_EQ(invalid.substr(invalid.size() - 3), ellipsis);
 }

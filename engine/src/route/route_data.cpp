@@ -15,7 +15,8 @@ namespace ql3d {
 namespace {
 
 // The shared line ribbon with u = -1 / +1 and v = the distance along the line: the renderer
-// widens it on screen along the mitred normal and cuts it at the route head by v.
+// widens it on screen from the projected points and cuts it at the route head by v. The ground
+// miter in the normal comes with the shared builder; the route program does not read it.
 void buildRibbon(RouteData* r) {
     std::vector<RibbonAttributes> attributes(r->points.size());
     for (size_t i = 0; i < attributes.size(); ++i) attributes[i] = {1.0, r->cumulative[i]};

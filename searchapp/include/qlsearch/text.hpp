@@ -27,7 +27,9 @@ inline constexpr std::size_t kShownLimit = 300;
 // (code points, so a combining mark counts as one) is cut to kShownLimit - 1 and ends with "…".
 // The cut moves back to the start of its character cluster when that is near, else it falls
 // inside the cluster: a letter under thousands of accents is one cluster that no elision can
-// shorten, and all of it would be laid out at every paint. The result is valid UTF-8.
+// shorten, and all of it would be laid out at every paint. The result is valid UTF-8: bytes that
+// are not show as U+FFFD, one (and one character of the bound) for each maximal invalid
+// subsequence; a valid text within the bound comes back unchanged.
 std::string shownText(std::string_view text);
 
 // Fills the placeholders ("%@", "%lu", "%ld") of a format one by one with the given texts; the

@@ -4,14 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <unicode/brkiter.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <cerrno>
-#include <memory>
 #include <vector>
 
+#include "icu_text.hpp"
 #include "proc/unique_fd.hpp"
 #include "qlsearch/text.hpp"
 
@@ -58,17 +57,6 @@ size_t addressRun(const icu::UnicodeString& text, int32_t pos) {
     return static_cast<size_t>(end - pos);
 }
 
-icu::UnicodeString unicode(std::string_view utf8) {
-    return icu::UnicodeString::fromUTF8(
-        icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-}
-
-std::string utf8(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
-
 std::string latin1ToUtf8(std::string_view bytes) {
     std::string out;
     for (char c : bytes) {
@@ -88,7 +76,7 @@ bool isLineBreak(char c) { return c == '\n' || c == '\r'; }
 }  // namespace
 
 std::string maskServiceAddresses(std::string_view text, bool ignoreCase) {
-    const icu::UnicodeString units = unicode(text);
+    const icu::UnicodeString units = toUnicode(text);
     icu::UnicodeString out;
     int32_t pos = 0;
     while (pos < units.length()) {
@@ -115,7 +103,7 @@ std::string maskServiceAddresses(std::string_view text, bool ignoreCase) {
         }
         if (!matched) out.append(units.charAt(pos++));
     }
-    return utf8(out);
+    return toUtf8(out);
 }
 
 std::string placeDigest(std::string_view log) {
@@ -123,13 +111,13 @@ std::string placeDigest(std::string_view log) {
     const size_t marker = log.rfind(kMarker);
     std::string_view reason = marker == std::string_view::npos ? log : log.substr(marker + kMarker.size());
     // Masked before the cut, so an address cut at its front cannot show.
-    icu::UnicodeString text = unicode(maskServiceAddresses(trimmed(reason), true));
+    icu::UnicodeString text = toUnicode(maskServiceAddresses(trimmed(reason), true));
     if (text.length() > kPlaceKeep) {
         int32_t start = text.length() - kPlaceKeep;
         if (U16_IS_TRAIL(text.charAt(start))) ++start;
         text.remove(0, start);
     }
-    return utf8(text);
+    return toUtf8(text);
 }
 
 std::string placeLogDigest(const std::filesystem::path& log) {
@@ -175,21 +163,10 @@ std::string routeDigest(std::string_view tail, bool startsMidLine) {
             end = begin > 0 ? begin - 1 : 0;
         }
     }
-    icu::UnicodeString units = unicode(maskServiceAddresses(trimmed(reason), false));
-    if (units.length() > kRouteKeep) {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> characters(
-            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        int32_t cut = kRouteKeep;
-        if (U_SUCCESS(status)) {
-            characters->setText(units);
-            if (!characters->isBoundary(cut)) cut = characters->following(cut);
-        } else if (U16_IS_TRAIL(units.charAt(cut))) {
-            ++cut;
-        }
-        units.truncate(cut);
-    }
-    return utf8(units);
+    icu::UnicodeString units = toUnicode(maskServiceAddresses(trimmed(reason), false));
+    if (units.length() > kRouteKeep)
+        units.truncate(clusterBoundary(units, kRouteKeep, ClusterSide::End));
+    return toUtf8(units);
 }
 
 std::string routeLogDigest(const std::filesystem::path& log) {

@@ -1,12 +1,12 @@
 #include "qlsearch/text.hpp"
 
-#include <unicode/brkiter.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 #include <cstdint>
-#include <memory>
 
+#include "icu_text.hpp"
 #include "qlui/format_placeholders.hpp"
 
 namespace qlsearch {
@@ -98,37 +98,30 @@ size_t utf16Length(std::string_view text) {
 }
 
 std::string shownText(std::string_view text) {
+    // Counted as ICU converts: a maximal invalid subsequence is one U+FFFD, so one character.
     // Only the front is read: the bound and one character beyond it for the cluster test.
     size_t pos = 0;
     size_t count = 0;
+    bool valid = true;
     while (pos < text.size() && count <= kShownLimit) {
-        char32_t c = 0;
-        const size_t length = decode(text, pos, &c);
-        pos += length == 0 ? 1 : length;
+        UChar32 c = 0;
+        U8_NEXT(text.data(), pos, text.size(), c);
+        valid = valid && c >= 0;
         ++count;
     }
-    if (count <= kShownLimit) return std::string(text);
+    if (count <= kShownLimit && valid) return std::string(text);
 
     // Invalid bytes become U+FFFD here, so the result is valid whatever came in.
-    const std::string_view front = text.substr(0, pos);
-    icu::UnicodeString units = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(front.data(), static_cast<int32_t>(front.size())));
+    icu::UnicodeString units = toUnicode(text.substr(0, pos));
+    if (count <= kShownLimit) return toUtf8(units);
     int32_t cut = units.moveIndex32(0, static_cast<int32_t>(kShownLimit - 1));
     // A cluster start this few units back is worth the shorter text.
     constexpr int32_t kClusterReach = 32;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> clusters(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_SUCCESS(status)) {
-        clusters->setText(units);
-        const int32_t start = clusters->isBoundary(cut) ? cut : clusters->preceding(cut);
-        if (start > 0 && start >= cut - kClusterReach) cut = start;
-    }
+    const int32_t start = clusterBoundary(units, cut, ClusterSide::Start);
+    if (start > 0 && start >= cut - kClusterReach) cut = start;
     units.truncate(cut);
     units.append(static_cast<UChar32>(0x2026));
-    std::string out;
-    units.toUTF8String(out);
-    return out;
+    return toUtf8(units);
 }
 
 std::string fill(std::string_view format, std::initializer_list<std::string_view> values) {

@@ -27,8 +27,10 @@ struct FlightLift {
 // number of threads may read it.
 //
 // Ribbon: two vertices per point, both on the point, normal = the point's left-hand miter
-// vector (length 1 on straight stretches, up to 2.5 at corners), u = -1 then +1,
-// v = the distance along the line. The renderer widens the line along the miter on screen.
+// vector on the ground (length 1 on straight stretches, up to 2.5 at corners), u = -1 then +1,
+// v = the distance along the line. The renderer widens the line on screen from the projected
+// points; the route program does not read the miter, which the shared ribbon builder writes and
+// the vertex data keeps.
 struct RouteData {
     std::uint64_t geometryId = 0;
     double length = 0.0;             // horizontal length, metres

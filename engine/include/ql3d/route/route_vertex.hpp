@@ -12,11 +12,13 @@ struct RouteData;
 // The GPU vertex of the route line, 40 bytes, tightly packed:
 //
 //    0 px   4 py   8 pz    position in local metres; z the ground or deck height
-//   12 nx  16 ny  20 nz    the left-hand mitre vector, 0
+//   12 nx  16 ny  20 nz    the left-hand mitre vector on the ground, 0; kept, not read by
+//                          the route program
 //   24 u   28 v            side -1 / +1, distance along the line
 //   32 rise   36 arc       a flight's lift of the point (FlightLift), 0 on the ground
 //
-// The route program stands it at e * pz + max(e * rise + arc, arc / 2) for exaggeration e.
+// The route program stands it at e * pz + max(e * rise + arc, arc / 2) for exaggeration e and
+// widens the line on screen from its projection and that of the points beside it.
 struct RouteVertex {
     Vertex ribbon;
     float rise = 0.0f;

@@ -234,6 +234,46 @@ TEST(RenderRouteLine, SharpTurnsOnScreenKeepTheWidthOfBothLegs) {
     }
 }
 
+// The camera turning slowly around the L's corner, a quarter degree a frame, while the turn on
+// screen passes the miter limit (133 degrees): the line around the corner changes as smoothly
+// as the view, with no tip appearing or vanishing from one frame to the next.
+TEST(RenderRouteLine, ACornerChangesSmoothlyAsTheTurnOnScreenPassesTheLimit) {
+    constexpr int kW = 480, kH = 270;
+    constexpr double kRouteWidth = 30.0;
+    const double half = halfWidthPx(kRouteWidth, kH);
+    const auto scene = qltest::flatScene(60000.0);
+    const auto route = ql3d::RouteData::fromLocal({{800, 0, 0}, {0, 0, 0}, {0, -800, 0}}, {"A", "B"}, {});
+    ASSERT_TRUE(route);
+    double least = 180.0, most = 0.0, previous = -1.0, largestStep = 0.0;
+    for (int frame = 0; frame < 40; ++frame) {
+        const double bearing = (192.0 + 0.25 * frame) * kDegree;  // of the camera from the corner
+        const Vec3 eye{1140.0 * std::sin(bearing), 1140.0 * std::cos(bearing), 300.0};
+        const ql3d::FrameSettings f = aimed(lineOnly(kRouteWidth), *scene, *route, kW, kH, eye,
+                                            {0, 0, 0}, 0.2, 12.0);
+        double cx = 0, cy = 0, ax = 0, ay = 0, bx = 0, by = 0;
+        ASSERT_TRUE(qltest::routePixel(f, *route, 800.0, &cx, &cy));
+        ASSERT_TRUE(qltest::routePixel(f, *route, 780.0, &ax, &ay));
+        ASSERT_TRUE(qltest::routePixel(f, *route, 820.0, &bx, &by));
+        const double turn =
+            180.0 - std::acos(std::clamp(((ax - cx) * (bx - cx) + (ay - cy) * (by - cy)) /
+                                             (std::hypot(ax - cx, ay - cy) * std::hypot(bx - cx, by - cy)),
+                                         -1.0, 1.0)) / kDegree;
+        least = std::min(least, turn);
+        most = std::max(most, turn);
+        const Coverage cover = renderCoverage(*scene, *route, f, "route-corner-" + std::to_string(frame));
+        // The line's area within six half widths of the corner.
+        double area = 0.0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                if (std::hypot(x + 0.5 - cx, y + 0.5 - cy) < 6.0 * half) area += std::clamp(cover.at(x, y), 0.0, 1.0);
+        if (previous > 0.0) largestStep = std::max(largestStep, std::fabs(area - previous) / previous);
+        previous = area;
+    }
+    ASSERT_LT(least, 130.0);
+    ASSERT_GT(most, 138.0);
+    EXPECT_LT(largestStep, 0.04);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The near plane
 

@@ -101,7 +101,8 @@ void HandScene::terrain(const ql3d::Terrain& grid) {
     const auto rows = static_cast<std::size_t>(std::max(grid.rows, 0));
     if (cols < 2 || rows < 2 || grid.heights.size() < cols * rows) return;
     const auto h = [&](std::size_t c, std::size_t r) {
-        return static_cast<double>(grid.heights[std::min(r, rows - 1) * cols + std::min(c, cols - 1)]);
+        return static_cast<double>(
+            grid.heights[std::min(r, rows - 1) * cols + std::min(c, cols - 1)]);
     };
     std::vector<Vertex> vertices;
     for (std::size_t r = 0; r < rows; ++r) {

@@ -125,7 +125,8 @@ std::vector<ScreenPoint> screenChain(const ql3d::FrameSettings& f, const ql3d::R
 
 double segmentDistance(double px, double py, const ScreenPoint& a, const ScreenPoint& b) {
     const double dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
-    const double t = l2 > 0.0 ? std::clamp(((px - a.x) * dx + (py - a.y) * dy) / l2, 0.0, 1.0) : 0.0;
+    const double t =
+        l2 > 0.0 ? std::clamp(((px - a.x) * dx + (py - a.y) * dy) / l2, 0.0, 1.0) : 0.0;
     return std::hypot(px - a.x - t * dx, py - a.y - t * dy);
 }
 
@@ -140,7 +141,9 @@ double chainDistance(const std::vector<ScreenPoint>& chain, double px, double py
 }
 
 // The asked half width of the line in pixels at a height of `lines` lines.
-double halfWidthPx(double routeWidth, int lines) { return routeWidth / 1080.0 * lines / 2.0; }
+double halfWidthPx(double routeWidth, int lines) {
+    return routeWidth / 1080.0 * lines / 2.0;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Joins
@@ -167,17 +170,42 @@ TEST(RenderRouteLine, SharpTurnsOnScreenKeepTheWidthOfBothLegs) {
         // An L of two 800 m legs at right angles, seen from far and low towards the corner: the
         // legs run away from the camera to one side, so the line folds back on screen. As three
         // points, and with a point every 10 m.
-        {"l-edge-on", {{800, 0, 0}, {0, 0, 0}, {0, -800, 0}}, {-900, -700, 60}, {0, 0, 0}, 1e9, 12,
+        {"l-edge-on",
+         {{800, 0, 0}, {0, 0, 0}, {0, -800, 0}},
+         {-900, -700, 60},
+         {0, 0, 0},
+         1e9,
+         12,
          160},
-        {"l-edge-on-dense", {{800, 0, 0}, {0, 0, 0}, {0, -800, 0}}, {-900, -700, 60}, {0, 0, 0}, 10,
-         12, 160},
-        {"l-edge-on-turned", {{0, 800, 0}, {0, 0, 0}, {800, 0, 0}}, {-700, 900, 45}, {0, 0, 0}, 1e9,
-         12, 160},
+        {"l-edge-on-dense",
+         {{800, 0, 0}, {0, 0, 0}, {0, -800, 0}},
+         {-900, -700, 60},
+         {0, 0, 0},
+         10,
+         12,
+         160},
+        {"l-edge-on-turned",
+         {{0, 800, 0}, {0, 0, 0}, {800, 0, 0}},
+         {-700, 900, 45},
+         {0, 0, 0},
+         1e9,
+         12,
+         160},
         // A hairpin on the ground, seen from above and from its side, low.
-        {"hairpin-above", {{0, 0, 0}, {600, 0, 0}, {0, 250, 0}}, {300, -60, 1600}, {300, 125, 0},
-         1e9, 40, 150},
-        {"hairpin-side", {{0, 0, 0}, {600, 0, 0}, {0, 250, 0}}, {300, -900, 260}, {300, 125, 0}, 10,
-         40, 165},
+        {"hairpin-above",
+         {{0, 0, 0}, {600, 0, 0}, {0, 250, 0}},
+         {300, -60, 1600},
+         {300, 125, 0},
+         1e9,
+         40,
+         150},
+        {"hairpin-side",
+         {{0, 0, 0}, {600, 0, 0}, {0, 250, 0}},
+         {300, -900, 260},
+         {300, 125, 0},
+         10,
+         40,
+         165},
     };
     for (const JoinCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,12 +221,15 @@ TEST(RenderRouteLine, SharpTurnsOnScreenKeepTheWidthOfBothLegs) {
         ASSERT_TRUE(qltest::routePixel(f, *route, legOne - 20.0, &ax, &ay));
         ASSERT_TRUE(qltest::routePixel(f, *route, legOne + 20.0, &bx, &by));
         const double turn =
-            180.0 - std::acos(std::clamp(((ax - cx) * (bx - cx) + (ay - cy) * (by - cy)) /
-                                             (std::hypot(ax - cx, ay - cy) * std::hypot(bx - cx, by - cy)),
-                                         -1.0, 1.0)) / kDegree;
+            180.0 -
+            std::acos(std::clamp(((ax - cx) * (bx - cx) + (ay - cy) * (by - cy)) /
+                                     (std::hypot(ax - cx, ay - cy) * std::hypot(bx - cx, by - cy)),
+                                 -1.0, 1.0)) /
+                kDegree;
         ASSERT_GT(turn, c.leastTurn) << "the corner does not fold on screen";
 
-        const Image image = qltest::renderOrThrow(*scene, route.get(), {f}, std::string("route-join-") + c.name);
+        const Image image =
+            qltest::renderOrThrow(*scene, route.get(), {f}, std::string("route-join-") + c.name);
         const auto chain = screenChain(f, *route, 0.5);
         std::vector<ScreenPoint> first, second;
         for (const ScreenPoint& p : chain) (p.s <= legOne ? first : second).push_back(p);
@@ -222,9 +253,11 @@ TEST(RenderRouteLine, SharpTurnsOnScreenKeepTheWidthOfBothLegs) {
 
         ql3d::FrameSettings bare = f;
         bare.routeShown = false;
-        const Coverage cover = coverage(image, qltest::renderOrThrow(*scene, route.get(), {bare},
-                                                                     std::string("route-join-bare-") + c.name),
-                                        line);
+        const Coverage cover =
+            coverage(image,
+                     qltest::renderOrThrow(*scene, route.get(), {bare},
+                                           std::string("route-join-bare-") + c.name),
+                     line);
         double farthest = 0.0;
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x)
@@ -242,31 +275,37 @@ TEST(RenderRouteLine, ACornerChangesSmoothlyAsTheTurnOnScreenPassesTheLimit) {
     constexpr double kRouteWidth = 30.0;
     const double half = halfWidthPx(kRouteWidth, kH);
     const auto scene = qltest::flatScene(60000.0);
-    const auto route = ql3d::RouteData::fromLocal({{800, 0, 0}, {0, 0, 0}, {0, -800, 0}}, {"A", "B"}, {});
+    const auto route =
+        ql3d::RouteData::fromLocal({{800, 0, 0}, {0, 0, 0}, {0, -800, 0}}, {"A", "B"}, {});
     ASSERT_TRUE(route);
     double least = 180.0, most = 0.0, previous = -1.0, largestStep = 0.0;
     for (int frame = 0; frame < 40; ++frame) {
         const double bearing = (192.0 + 0.25 * frame) * kDegree;  // of the camera from the corner
         const Vec3 eye{1140.0 * std::sin(bearing), 1140.0 * std::cos(bearing), 300.0};
-        const ql3d::FrameSettings f = aimed(lineOnly(kRouteWidth), *scene, *route, kW, kH, eye,
-                                            {0, 0, 0}, 0.2, 12.0);
+        const ql3d::FrameSettings f =
+            aimed(lineOnly(kRouteWidth), *scene, *route, kW, kH, eye, {0, 0, 0}, 0.2, 12.0);
         double cx = 0, cy = 0, ax = 0, ay = 0, bx = 0, by = 0;
         ASSERT_TRUE(qltest::routePixel(f, *route, 800.0, &cx, &cy));
         ASSERT_TRUE(qltest::routePixel(f, *route, 780.0, &ax, &ay));
         ASSERT_TRUE(qltest::routePixel(f, *route, 820.0, &bx, &by));
         const double turn =
-            180.0 - std::acos(std::clamp(((ax - cx) * (bx - cx) + (ay - cy) * (by - cy)) /
-                                             (std::hypot(ax - cx, ay - cy) * std::hypot(bx - cx, by - cy)),
-                                         -1.0, 1.0)) / kDegree;
+            180.0 -
+            std::acos(std::clamp(((ax - cx) * (bx - cx) + (ay - cy) * (by - cy)) /
+                                     (std::hypot(ax - cx, ay - cy) * std::hypot(bx - cx, by - cy)),
+                                 -1.0, 1.0)) /
+                kDegree;
         least = std::min(least, turn);
         most = std::max(most, turn);
-        const Coverage cover = renderCoverage(*scene, *route, f, "route-corner-" + std::to_string(frame));
+        const Coverage cover =
+            renderCoverage(*scene, *route, f, "route-corner-" + std::to_string(frame));
         // The line's area within six half widths of the corner.
         double area = 0.0;
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x)
-                if (std::hypot(x + 0.5 - cx, y + 0.5 - cy) < 6.0 * half) area += std::clamp(cover.at(x, y), 0.0, 1.0);
-        if (previous > 0.0) largestStep = std::max(largestStep, std::fabs(area - previous) / previous);
+                if (std::hypot(x + 0.5 - cx, y + 0.5 - cy) < 6.0 * half)
+                    area += std::clamp(cover.at(x, y), 0.0, 1.0);
+        if (previous > 0.0)
+            largestStep = std::max(largestStep, std::fabs(area - previous) / previous);
         previous = area;
     }
     ASSERT_LT(least, 130.0);
@@ -300,9 +339,10 @@ TEST(RenderRouteLine, LongSegmentsReachTheBottomOfThePicture) {
         SCOPED_TRACE(c.name);
         const auto route = ql3d::RouteData::fromLocal(polyline(c.corners, c.step), {"A", "B"}, {});
         ASSERT_TRUE(route);
-        const ql3d::FrameSettings f = aimed(lineOnly(kRouteWidth), *scene, *route, kW, kH,
-                                            {0, 0, c.eyeHeight}, {0, 60, 0});
-        const Coverage cover = renderCoverage(*scene, *route, f, std::string("route-near-") + c.name);
+        const ql3d::FrameSettings f =
+            aimed(lineOnly(kRouteWidth), *scene, *route, kW, kH, {0, 0, c.eyeHeight}, {0, 60, 0});
+        const Coverage cover =
+            renderCoverage(*scene, *route, f, std::string("route-near-") + c.name);
         // The route runs up the middle column; at the bottom row it is drawn there.
         EXPECT_GT(cover.at(kW / 2, kH - 1), 0.9);
         EXPECT_GT(cover.at(kW / 2 - 1, kH - 1), 0.9);
@@ -325,7 +365,8 @@ TEST(RenderRouteLine, LongSegmentsReachTheBottomOfThePicture) {
             EXPECT_GT(cover.at(kW / 2, y), 0.9) << "row " << y;
             for (int x = 0; x < kW; ++x) {
                 if (cover.at(x, y) > 0.25) {
-                    EXPECT_LE(std::fabs(x + 0.5 - px), half + 1.5) << "row " << y << " column " << x;
+                    EXPECT_LE(std::fabs(x + 0.5 - px), half + 1.5)
+                        << "row " << y << " column " << x;
                 }
             }
         }
@@ -350,7 +391,8 @@ std::shared_ptr<ql3d::Package3D> valleyAndRidge(bool hill) {
             const double x = t.originX + c * t.cellX, y = t.originY + r * t.cellY;
             double h = -30.0 * std::exp(-std::pow((x + 250.0) / 90.0, 2)) +
                        40.0 * std::exp(-std::pow((x - 250.0) / 110.0, 2));
-            if (hill) h += 160.0 * std::exp(-(std::pow(x + 100.0, 2) + std::pow(y + 170.0, 2)) / 3025.0);
+            if (hill)
+                h += 160.0 * std::exp(-(std::pow(x + 100.0, 2) + std::pow(y + 170.0, 2)) / 3025.0);
             t.heights.push_back(static_cast<float>(h));
         }
     }
@@ -429,7 +471,8 @@ SteepCount countLine(const Coverage& cover, const ql3d::FrameSettings& f, const 
     }
     for (std::size_t i = 0; i < n; ++i) {
         bool any = false, all = true;
-        for (std::size_t k = i > 20 ? i - 20 : 0; k < std::min(n, i + 21); ++k) any = any || hidden[k];
+        for (std::size_t k = i > 20 ? i - 20 : 0; k < std::min(n, i + 21); ++k)
+            any = any || hidden[k];
         for (std::size_t k = i > 3 ? i - 3 : 0; k < std::min(n, i + 4); ++k) all = all && deep[k];
         nearHidden[i] = any;
         clearlyHidden[i] = all;
@@ -440,10 +483,14 @@ SteepCount countLine(const Coverage& cover, const ql3d::FrameSettings& f, const 
     std::vector<std::size_t> at(pixels, 0);
     for (std::size_t i = 0; i + 1 < n; ++i) {
         if (!chain[i].seen || !chain[i + 1].seen) continue;
-        const int x0 = std::max(0, static_cast<int>(std::min(chain[i].x, chain[i + 1].x) - half - 1));
-        const int x1 = std::min(cover.width - 1, static_cast<int>(std::max(chain[i].x, chain[i + 1].x) + half + 1));
-        const int y0 = std::max(0, static_cast<int>(std::min(chain[i].y, chain[i + 1].y) - half - 1));
-        const int y1 = std::min(cover.height - 1, static_cast<int>(std::max(chain[i].y, chain[i + 1].y) + half + 1));
+        const int x0 =
+            std::max(0, static_cast<int>(std::min(chain[i].x, chain[i + 1].x) - half - 1));
+        const int x1 = std::min(cover.width - 1,
+                                static_cast<int>(std::max(chain[i].x, chain[i + 1].x) + half + 1));
+        const int y0 =
+            std::max(0, static_cast<int>(std::min(chain[i].y, chain[i + 1].y) - half - 1));
+        const int y1 = std::min(cover.height - 1,
+                                static_cast<int>(std::max(chain[i].y, chain[i + 1].y) + half + 1));
         for (int y = y0; y <= y1; ++y) {
             for (int x = x0; x <= x1; ++x) {
                 const double d = segmentDistance(x + 0.5, y + 0.5, chain[i], chain[i + 1]);
@@ -458,7 +505,8 @@ SteepCount countLine(const Coverage& cover, const ql3d::FrameSettings& f, const 
     SteepCount out;
     for (std::size_t k = 0; k < pixels; ++k) {
         if (best[k] > half - 1.0 || at[k] < 5 || at[k] + 6 > n) continue;
-        LineCount* count = clearlyHidden[at[k]] ? &out.hidden : (nearHidden[at[k]] ? nullptr : &out.visible);
+        LineCount* count =
+            clearlyHidden[at[k]] ? &out.hidden : (nearHidden[at[k]] ? nullptr : &out.visible);
         if (!count) continue;
         ++count->total;
         if (cover.value[k] > least) ++count->shown;
@@ -489,8 +537,9 @@ TEST(RenderRouteLine, SteepGroundUnderTheLineHidesNoneOfIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.exaggeration);
         const ql3d::FrameSettings f = steepFrame(s, c.exaggeration, false);
-        const Coverage cover = renderCoverage(*s.scene, *s.route, f,
-                                              "route-steep-" + std::to_string(static_cast<int>(c.exaggeration)));
+        const Coverage cover =
+            renderCoverage(*s.scene, *s.route, f,
+                           "route-steep-" + std::to_string(static_cast<int>(c.exaggeration)));
         const SteepCount n = countLine(cover, f, s, halfWidthPx(14.0, 540), 0.5);
         ASSERT_GT(n.visible.total, 1500);
         EXPECT_GE(n.visible.shown, c.least * n.visible.total)

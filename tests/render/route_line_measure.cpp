@@ -40,7 +40,9 @@ Rgb linearAt(const Image& image, double x, double y) {
 std::vector<Place> placesAlong(const ql3d::FrameSettings& f, const ql3d::RouteData& route,
                                double reach) {
     const double length = route.length;
-    const auto pixel = [&](double s, double* x, double* y) { return routePixel(f, route, s, x, y); };
+    const auto pixel = [&](double s, double* x, double* y) {
+        return routePixel(f, route, s, x, y);
+    };
     double ax = 0, ay = 0, bx = 0, by = 0;
     const bool startSeen = pixel(0.0, &ax, &ay);
     const bool endSeen = pixel(length, &bx, &by);
@@ -86,6 +88,5 @@ Rgb lineColour(const ql3d::FrameSettings& f) {
     for (double v : c) EXPECT_LT(v, 0.76);
     return c;
 }
-
 
 }  // namespace qltest

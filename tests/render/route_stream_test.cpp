@@ -29,7 +29,8 @@ ql3d::Terrain grid(F f) {
 
 std::shared_ptr<const ql3d::RouteData> eastward(const ql3d::Terrain& t, double deck = 0.0) {
     std::vector<Vec3> points;
-    for (int i = -5; i <= 5; ++i) points.push_back({4.0 * i, 0.0, t.heightOnMesh(4.0 * i, 0.0) + deck});
+    for (int i = -5; i <= 5; ++i)
+        points.push_back({4.0 * i, 0.0, t.heightOnMesh(4.0 * i, 0.0) + deck});
     return ql3d::RouteData::fromLocal(points, {"A", "B"}, {});
 }
 
@@ -66,7 +67,8 @@ TEST(RouteGround, DeckFlightAndFlatGroundHaveNoClearance) {
         for (float c : g.clearance) EXPECT_EQ(c, 0.0f);
     }
     const auto ground = eastward(plane);
-    for (const ql3d::RouteGround& g : ql3d::routeGround(*ground, nullptr)) EXPECT_EQ(g.slopeX, 0.0f);
+    for (const ql3d::RouteGround& g : ql3d::routeGround(*ground, nullptr))
+        EXPECT_EQ(g.slopeX, 0.0f);
     ql3d::Terrain flat = plane;
     flat.flat = true;
     for (const ql3d::RouteGround& g : ql3d::routeGround(*ground, &flat)) EXPECT_EQ(g.slopeX, 0.0f);

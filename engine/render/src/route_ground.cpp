@@ -21,9 +21,13 @@ constexpr int kRingSamples = 12;
 // Steeper than this (as a fraction) is taken as this: cliffs in the data, not ground to follow.
 constexpr double kMostSlope = 10.0;
 
-bool finite(double v) { return std::isfinite(v); }
+bool finite(double v) {
+    return std::isfinite(v);
+}
 
-double clampSlope(double v) { return finite(v) ? std::clamp(v, -kMostSlope, kMostSlope) : 0.0; }
+double clampSlope(double v) {
+    return finite(v) ? std::clamp(v, -kMostSlope, kMostSlope) : 0.0;
+}
 
 // The route's own rise per metre at point i, along its line.
 double riseAlong(const RouteData& route, std::size_t i) {

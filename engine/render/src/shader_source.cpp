@@ -593,8 +593,10 @@ void main() {
     // Pixels from the middle of the picture: both axes alike, whatever the aspect.
     vec2 halfView = 0.5 * F.viewport.xy;
     vec2 sc = c.xy / c.w * halfView;
-    vec2 toPrev = screenDirection(a.xy / a.w * halfView - sc);
-    vec2 toNext = screenDirection(b.xy / b.w * halfView - sc);
+    vec2 dPrev = a.xy / a.w * halfView - sc;
+    vec2 dNext = b.xy / b.w * halfView - sc;
+    vec2 toPrev = screenDirection(dPrev);
+    vec2 toNext = screenDirection(dNext);
     // A point slid to the near plane ends its own segment there: no join.
     if (!front) {
         if (ownNext) toPrev = vec2(0.0); else toNext = vec2(0.0);
@@ -614,30 +616,33 @@ void main() {
     vec2 beyond = ownNext ? -tOut : tIn;  // along the own segment, out past the point
     vec2 sum = nIn + nOut;
     float cosHalf = 0.5 * length(sum);  // of half the turn on screen
+    float turn = tIn.x * tOut.y - tIn.y * tOut.x;  // positive turning left
+    bool inside = side * turn > 0.0;
 
     float halfWidth = routeHalfWidth(c.w);
     float across = side * halfWidth;  // the vertex's offset from its own segment's middle
+    vec2 edge = side * nOwn * halfWidth;
     vec2 offset;
     if (cosHalf >= kMiterLimit) {
-        // Mitred: both segments share the corner on either side.
+        // Mitred: both segments share the corner on either side, so they neither overlap nor
+        // leave a gap, also where a short segment lies within the miter.
         offset = side * halfWidth * sum / (2.0 * cosHalf * cosHalf);
-    } else {
+    } else if (!inside && turn != 0.0) {
         // Each segment keeps its full width up to the point. Outside the turn its edge runs on
         // past the point to a cut at right angles to the turn's bisector, 2.5 half widths out at
         // the limit and one at a full reversal, and the join's centre fills the wedge between the
         // two cuts; inside, the corner slides from the miter back to the point at a reversal.
         // Nothing jumps as the turn crosses the limit.
-        float turn = tIn.x * tOut.y - tIn.y * tOut.x;
-        vec2 edge = side * nOwn * halfWidth;
-        if (side * turn < 0.0) {
-            vec2 bisector = normalize(tIn - tOut);
-            float tip = halfWidth * (1.0 + 1.5 * cosHalf / kMiterLimit);
-            float t = (tip - dot(bisector, edge)) / max(dot(bisector, beyond), 1e-3);
-            offset = role == kJoinCentre ? vec2(0.0) : edge + beyond * t;
-            if (role == kJoinCentre) across = 0.0;
-        } else {
-            offset = edge - beyond * (halfWidth * kMiterLimitTan * cosHalf / kMiterLimit);
-        }
+        vec2 bisector = normalize(tIn - tOut);
+        float tip = halfWidth * (1.0 + 1.5 * cosHalf / kMiterLimit);
+        float t = (tip - dot(bisector, edge)) / max(dot(bisector, beyond), 1e-3);
+        offset = role == kJoinCentre ? vec2(0.0) : edge + beyond * t;
+        if (role == kJoinCentre) across = 0.0;
+    } else {
+        // Inside, no farther back than the shorter segment is long on screen: beyond it the quad
+        // would fold over itself.
+        float back = halfWidth * kMiterLimitTan * cosHalf / kMiterLimit;
+        offset = edge - beyond * min(back, min(length(dPrev), length(dNext)));
     }
     vec2 shift = offset / halfView;
     gl_Position = vec4(c.xy + shift * c.w, c.z, c.w);

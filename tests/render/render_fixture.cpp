@@ -193,14 +193,18 @@ double smoothstep(double e0, double e1, double x) {
     return t * t * (3.0 - 2.0 * t);
 }
 
-GeneratedTown generatedTown(const std::string& folderName, std::string* message) {
+GeneratedTown generatedTown(const std::string& folderName, std::string* message,
+                            std::size_t stations) {
     GeneratedTown town;
     town.dir = std::make_unique<TempDir>(folderName);
-    const RoutePackage trip = generateRoutePackage(town.dir->path() / "trip");
+    RouteOptions options;
+    options.stations = stations;
+    const RoutePackage trip = generateRoutePackage(town.dir->path() / "trip", options);
     auto package = std::make_shared<ql3d::Package3D>();
     if (!package->load(trip.basemap.folder.string(), message)) return town;
     town.scene = ql3d::Scene3D::build(package, message);
-    if (town.scene) town.route = ql3d::loadImportedRoute(*town.scene, trip.routeFile.string(), message);
+    if (town.scene)
+        town.route = ql3d::loadImportedRoute(*town.scene, trip.routeFile.string(), message);
     return town;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,13 +62,14 @@ double srgbEncode(double c);
 double srgbDecode(double c);
 double smoothstep(double e0, double e1, double x);
 
-// The generated town with its road route, written into a temporary folder of that name; scene
-// or route null (with the reason in message) when it does not load.
+// The generated town with its road route through that many stations, written into a temporary
+// folder of that name; scene or route null (with the reason in message) when it does not load.
 struct GeneratedTown {
     std::unique_ptr<TempDir> dir;
     std::shared_ptr<const ql3d::Scene3D> scene;
     std::shared_ptr<const ql3d::RouteData> route;
 };
-GeneratedTown generatedTown(const std::string& folderName, std::string* message);
+GeneratedTown generatedTown(const std::string& folderName, std::string* message,
+                            std::size_t stations = 3);
 
 }  // namespace qltest

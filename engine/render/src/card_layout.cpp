@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace ql3d {
 
@@ -19,27 +20,49 @@ struct Column {
     double bottom = 0.0;
 };
 
-// Far below a pixel: centres this close to a margin count as inside it, distances this close
-// as equal.
-constexpr double kSlack = 1e-6;
+// Each frame is placed on its own, yet a card must follow the view without jumps. So nothing
+// below is an either-or: every choice is a weight that changes smoothly with the picture, and
+// where the weights are whole the card rests where the plain rules put it: where it wants to be
+// when that is free, else at the free place nearest to it, above on a tie, and in a full column
+// where it covers least.
 
-// Centres strictly between lo and hi bring the card closer than the gap to a card placed before.
-struct Span {
-    double lo = 0.0;
-    double hi = 0.0;
-};
+// How far across a placed card must reach into the column before it counts fully, as a share
+// of half the height of the centres it keeps free.
+constexpr double kShareRamp = 1.5;
+// A place below costs this much more per pixel than one above: above wins a tie.
+constexpr double kBelow = 1.42;
+// Places costing less than this share more than the cheapest are blended in; the card glides
+// between them. With kBelow, a tie goes above, and below wins alone once the place above is
+// twice as far.
+constexpr double kBlend = 0.4;
+// A place without free room beside it, within the card's height and two gaps, costs up to this
+// much more per pixel of its distance: a card leaves a narrowing gap between other cards before
+// it shuts. (At the margins a card keeps its place until it no longer fits.)
+constexpr double kTight = 2.0;
+// Cost per pixel of height covered of other cards, in a column with room to spare and in a
+// full one.
+constexpr double kCover = 3.0;
+constexpr double kFullCover = 100.0;
+// A card keeps where it wants to be less and less as it reaches into the room of a card placed
+// before: not at all beyond this share of the height it could cover of it, nor beyond the gap
+// or, if more, this share of the way to the place it goes to instead.
+constexpr double kStayDepth = 0.6;
+constexpr double kStayReach = 0.5;
+// Below this claim a placed card counts less and less: one that just appeared counts not at all.
+constexpr double kFaintClaim = 0.01;
 
-// The card comes closer than the gap to p across: p stands in the card's column.
-bool sharesColumn(const Column& c, const CardBounds& p) {
-    return c.cx + c.hw + c.gap > p.left && c.cx - c.hw - c.gap < p.right;
+// 0 below 0 (and for NaN), 1 above 1, smoothly between.
+double smooth(double t) {
+    if (!(t > 0.0)) return 0.0;
+    if (t >= 1.0) return 1.0;
+    return t * t * (3.0 - 2.0 * t);
 }
 
 // How firmly a card keeps later cards away at a label's opacity: fully when it shows fully,
 // not at all below a quarter, smoothly between. The cards it pushed glide back while it fades
 // instead of jumping when it is gone.
 double claimAt(double alpha) {
-    const double t = alpha > 0.25 ? std::min((alpha - 0.25) / 0.75, 1.0) : 0.0;
-    return t * t * (3.0 - 2.0 * t);
+    return smooth((alpha - 0.25) / 0.75);
 }
 
 // A placed card's claim within 0..1; one of unknown claim keeps all its room.
@@ -47,117 +70,197 @@ double claimOf(const CardBounds& p) {
     return std::isnan(p.claim) ? 1.0 : std::clamp(p.claim, 0.0, 1.0);
 }
 
-// The cards placed before that share the column, as merged, sorted spans of forbidden centres.
-std::vector<Span> blockedSpans(const Column& c, const std::vector<CardBounds>& placed) {
-    std::vector<Span> spans;
+// A card placed before as the column sees it: the centres where the column's card would come
+// closer to it than the gap, lo to hi, shrunk towards their middle by its claim; the most height
+// of it that card can cover, gap included, shrunk alike; how much it counts at all (nothing
+// just after it appeared); and how firmly it stands in the column (by how far the two reach
+// across into each other).
+struct Block {
+    double lo = 0.0;
+    double hi = 0.0;
+    double depth = 0.0;
+    double presence = 0.0;
+    double firm = 0.0;
+};
+
+std::vector<Block> blocksOf(const Column& c, const std::vector<CardBounds>& placed) {
+    std::vector<Block> blocks;
     for (const CardBounds& p : placed) {
-        if (!sharesColumn(c, p)) continue;
-        Span span{p.top - c.gap - c.hh, p.bottom + c.gap + c.hh};
-        // A fading card's span shrinks towards its middle and is gone when it claims nothing.
+        if (!std::isfinite(p.left) || !std::isfinite(p.right) || !std::isfinite(p.top) ||
+            !std::isfinite(p.bottom) || !(p.left <= p.right) || !(p.top <= p.bottom))
+            continue;
+        const double half = (p.bottom - p.top) / 2.0 + c.gap + c.hh;
         const double claim = claimOf(p);
-        if (claim < 1.0) {
-            const double mid = span.lo / 2.0 + span.hi / 2.0;
-            const double half = (span.hi - span.lo) / 2.0 * claim;
-            span = {mid - half, mid + half};
-        }
-        if (span.lo < span.hi) spans.push_back(span);  // also leaves out NaN
+        const double mid = p.top / 2.0 + p.bottom / 2.0;
+        // Nothing while the two stay further apart across than the gap, all once they overlap
+        // by the ramp, which never outgrows the narrower card. A card passing beside another
+        // rises or sinks over it instead of jumping.
+        const double across =
+            std::min(c.cx + c.hw + c.gap - p.left, p.right - (c.cx - c.hw - c.gap));
+        const double ramp =
+            std::min(kShareRamp * half, std::min(2.0 * c.hw, p.right - p.left) + c.gap);
+        Block b;
+        b.lo = mid - claim * half;
+        b.hi = mid + claim * half;
+        b.depth = claim * std::min(2.0 * (c.hh + c.gap), p.bottom - p.top);
+        b.presence = std::min(claim / kFaintClaim, 1.0);
+        b.firm = smooth(across / ramp);
+        blocks.push_back(b);
     }
-    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.lo < b.lo; });
-    std::vector<Span> merged;
-    for (const Span& span : spans) {
-        // Spans that only touch leave the touching centre free.
-        if (!merged.empty() && span.lo < merged.back().hi) {
-            merged.back().hi = std::max(merged.back().hi, span.hi);
-        } else {
-            merged.push_back(span);
-        }
-    }
-    return merged;
+    return blocks;
 }
 
-// The free centre nearest to the wanted one, above on a tie (within rounding, so that cards
-// wanting one height do not flip sides with the noise); false when the column is full.
-bool nearestFree(const Column& c, double wanted, const std::vector<Span>& spans, double& cy) {
-    const auto inside = std::find_if(spans.begin(), spans.end(), [&](const Span& span) {
-        return wanted > span.lo && wanted < span.hi;
-    });
-    if (inside == spans.end()) {
-        cy = wanted;
-        return true;
-    }
-    const bool above = inside->lo >= c.top - kSlack;
-    const bool below = inside->hi <= c.bottom + kSlack;
-    if (above && (!below || wanted - inside->lo <= inside->hi - wanted + kSlack)) {
-        cy = inside->lo;
-        return true;
-    }
-    if (below) {
-        cy = inside->hi;
-        return true;
-    }
-    return false;
+// How far a centre y lies inside a block, as the height the card covers of it with its gap.
+double coveredIn(double y, const Block& b) {
+    return std::clamp(std::min(y - b.lo, b.hi - y), 0.0, b.depth);
 }
 
-// Where the column is full: the centre where the card covers the least area of the cards placed
-// before, each weighted by its claim, nearest to the wanted one among equals. The covered area
-// is piecewise linear in the centre, so its least value lies at a kink, at a margin or at the
-// wanted centre.
-double leastCovering(const Column& c, double wanted, const std::vector<CardBounds>& placed) {
-    struct Kink {
-        double at;
-        double slope;
-    };
-    std::vector<Kink> kinks;
-    std::vector<std::pair<double, const CardBounds*>> under;  // x overlap by claim, card
-    double most = 0.0;
-    for (const CardBounds& p : placed) {
-        const double wide =
-            (std::min(c.cx + c.hw, p.right) - std::max(c.cx - c.hw, p.left)) * claimOf(p);
-        if (!(wide > 0.0) || !(p.top < p.bottom)) continue;
-        under.emplace_back(wide, &p);
-        most += wide * 2.0 * c.hh;
-        // Covered height: rises from the card's bottom reaching p, level while one holds the
-        // other, falls until its top leaves p.
-        kinks.push_back({p.top - c.hh, wide});
-        kinks.push_back({std::min(p.top + c.hh, p.bottom - c.hh), -wide});
-        kinks.push_back({std::max(p.top + c.hh, p.bottom - c.hh), -wide});
-        kinks.push_back({p.bottom + c.hh, wide});
-    }
-    const auto coveredAt = [&](double cy) {
-        double area = 0.0;
-        for (const auto& [wide, p] : under) {
-            const double high = std::min(cy + c.hh, p->bottom) - std::max(cy - c.hh, p->top);
-            if (high > 0.0) area += wide * high;
+// The centres no block holds: each held centre counts as held as firmly as the firmest block
+// holding it.
+class FreeRoom {
+  public:
+    explicit FreeRoom(const std::vector<Block>& blocks) {
+        std::vector<double> cuts;
+        for (const Block& b : blocks) {
+            if (b.lo < b.hi && b.firm > 0.0) {
+                cuts.push_back(b.lo);
+                cuts.push_back(b.hi);
+            }
         }
-        return area;
-    };
-    std::sort(kinks.begin(), kinks.end(), [](const Kink& a, const Kink& b) { return a.at < b.at; });
+        std::sort(cuts.begin(), cuts.end());
+        for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+            if (!(cuts[i] < cuts[i + 1])) continue;
+            double firm = 0.0;
+            for (const Block& b : blocks) {
+                if (b.lo <= cuts[i] && b.hi >= cuts[i + 1]) firm = std::max(firm, b.firm);
+            }
+            if (firm > 0.0) held_.push_back({cuts[i], cuts[i + 1], firm});
+        }
+    }
 
-    const double tolerance = 1e-9 * std::max(most, 1.0);
-    double best = wanted;
-    double bestArea = coveredAt(wanted);
-    const auto consider = [&](double cy, double area) {
-        if (area < bestArea - tolerance ||
-            (area <= bestArea + tolerance && std::fabs(cy - wanted) < std::fabs(best - wanted))) {
-            best = cy;
-            bestArea = area;
+    // The length of free centres between a and b.
+    double within(double a, double b) const {
+        if (!(a < b)) return 0.0;
+        double length = b - a;
+        for (const Held& h : held_) {
+            length -= h.firm * std::max(0.0, std::min(h.to, b) - std::max(h.from, a));
         }
-    };
-    // Walk the kinks from the top margin down, carrying the area along the slope.
-    double at = c.top;
-    double area = coveredAt(at);
-    double slope = 0.0;
-    size_t k = 0;
-    for (; k < kinks.size() && kinks[k].at <= at; ++k) slope += kinks[k].slope;
-    consider(at, area);
-    for (; k < kinks.size() && kinks[k].at < c.bottom; ++k) {
-        area += slope * (kinks[k].at - at);
-        at = kinks[k].at;
-        slope += kinks[k].slope;
-        consider(at, area);
+        return std::max(length, 0.0);
     }
-    consider(c.bottom, area + slope * (c.bottom - at));
-    return best;
+
+  private:
+    struct Held {
+        double from;
+        double to;
+        double firm;
+    };
+    std::vector<Held> held_;  // sorted, disjoint
+};
+
+// A place a card may take, what it costs and how far it counts as a place (0..1].
+struct Side {
+    double y;
+    double cost;
+    double weight;
+};
+
+// The blend of the cheapest sides, each side taken as there with its weight for a chance: over
+// all chances, the cheapest side present with those present that cost nearly as little. A side
+// counting ever less fades out of the blend instead of leaving it at once. Sides sorted by cost.
+double blendSides(const std::vector<Side>& sides) {
+    // How much a side costing `cost` counts beside the cheapest present, costing `least`: fully
+    // at a tie, not at all from 1 + kBlend times as much; between, so that the blend of two
+    // sides moves evenly with the logarithm of their costs' ratio.
+    const auto part = [](double least, double cost) {
+        if (!(least > 0.0)) return cost > 0.0 ? 0.0 : 1.0;
+        const double q = std::clamp(std::log(cost / least) / std::log(1.0 + kBlend), 0.0, 1.0);
+        return (1.0 - q) / (1.0 + q);
+    };
+    double sum = 0.0;
+    double weights = 0.0;
+    double absent = 1.0;  // the chance that every cheaper side is missing
+    for (size_t j = 0; j < sides.size() && absent > 0.0; ++j) {
+        const double chance = absent * sides[j].weight;
+        absent *= 1.0 - sides[j].weight;
+        double y = sides[j].y;
+        double w = 1.0;
+        for (size_t k = j + 1; k < sides.size(); ++k) {
+            const double share = part(sides[j].cost, sides[k].cost) * sides[k].weight;
+            if (!(share > 0.0)) break;
+            y += share * sides[k].y;
+            w += share;
+        }
+        sum += chance * y;
+        weights += chance * w;
+    }
+    return sum / weights;
+}
+
+// The centre of the card in its column. Its places are the wanted centre and the sides of the
+// blocks (the free place nearest to any centre is one of them). A side costs its distance,
+// more below and more with little free room beside it, and much more for the height it covers
+// of other cards; it counts less the deeper it lies in other cards' room, unless the column is
+// full. The card takes the blend of the cheapest sides, and stays at the wanted centre as far
+// as that lies free of other cards' room.
+double settle(const Column& c, double wanted, const std::vector<Block>& blocks) {
+    if (!std::isfinite(wanted)) return wanted;
+    const FreeRoom free(blocks);
+    const double reach = 2.0 * (c.hh + c.gap);
+    const double fullness = reach > 0.0 ? smooth(1.0 - free.within(c.top, c.bottom) / reach) : 0.0;
+    const double coverCost = kCover + kFullCover * fullness;
+    // How far a centre reaches into a block's room, as far as the block counts.
+    const auto reachInto = [](double y, const Block& b) {
+        return b.presence * b.firm * coveredIn(y, b);
+    };
+    const auto cost = [&](double y) {
+        double distance = std::fabs(y - wanted);
+        if (y > wanted) distance *= kBelow;
+        if (reach > 0.0) {
+            const double room =
+                std::max(free.within(y - reach, y), free.within(y, y + reach)) / reach;
+            distance *= 1.0 + kTight * (1.0 - std::min(room, 1.0));
+        }
+        double covered = 0.0;
+        for (const Block& b : blocks) covered += reachInto(y, b);
+        return distance + coverCost * covered;
+    };
+
+    double held = 0.0;
+    for (const Block& b : blocks) held = std::max(held, reachInto(wanted, b));
+    if (!(held > 0.0)) return wanted;  // free: the card stays exactly where it wants to be
+
+    std::vector<Side> sides;
+    for (const Block& b : blocks) {
+        for (const double side : {b.lo, b.hi}) {
+            const double y = std::clamp(side, c.top, c.bottom);
+            // 1 where y lies free of every block, falling to 0 where it is covered fully.
+            double deepest = 0.0;
+            for (const Block& other : blocks) {
+                if (other.depth > 0.0)
+                    deepest = std::max(deepest, reachInto(y, other) / other.depth);
+            }
+            const double f = 1.0 - std::min(deepest, 1.0);
+            const double weight = b.presence * (f + fullness * (1.0 - f));
+            if (weight > 0.0) sides.push_back({y, cost(y), std::min(weight, 1.0)});
+        }
+    }
+    // Unreachable while the wanted centre is held: a held centre's block has a side, which
+    // counts unless it lies deep in other blocks, and then some other side lies free.
+    if (sides.empty()) return wanted;
+    std::sort(sides.begin(), sides.end(),
+              [](const Side& a, const Side& b) { return a.cost < b.cost; });
+    const double side = blendSides(sides);
+    // The farther the side, the deeper the card may reach into others' room before it has left
+    // the wanted centre for it: a short way is made quickly, a long one gradually.
+    const double band = std::max(c.gap, kStayReach * std::fabs(side - wanted));
+    double stay = 1.0;
+    for (const Block& b : blocks) {
+        const double limit = std::min(kStayDepth * b.depth, band);
+        if (limit > 0.0) {
+            stay = std::min(stay, 1.0 - std::min(reachInto(wanted, b) / limit, 1.0));
+        }
+    }
+    return stay * wanted + (1.0 - stay) * side;
 }
 
 }  // namespace
@@ -185,12 +288,7 @@ CardPlacement placeCard(const FrameSettings& centre, const FrameSettings::Label&
     const double wanted = std::clamp(ay - lift - hh, column.top, column.bottom);
     const double cx = column.cx;
 
-    // A card goes to the free place nearest to where it wants to be, above or below; only in a
-    // full column does it cover others, as little as it can.
-    double cy = wanted;
-    if (!nearestFree(column, wanted, blockedSpans(column, placed), cy)) {
-        cy = leastCovering(column, wanted, placed);
-    }
+    const double cy = settle(column, wanted, blocksOf(column, placed));
 
     CardPlacement out;
     out.bounds = {cx - hw, cy - hh, cx + hw, cy + hh, claimAt(label.alpha)};

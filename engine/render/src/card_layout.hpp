@@ -25,7 +25,8 @@ struct CardPlacement {
 // Places the card of a label whose text image is imageWidth × imageHeight pixels above its
 // station, inside the picture, clear of the pin and, at the free place nearest to that, above or
 // below, of the cards placed before, as far as they claim their room; where no place is free,
-// where it covers them least.
+// where it covers them least. The place is a continuous function of the frame: where these rules
+// would switch from one place to another, the card glides between them.
 CardPlacement placeCard(const FrameSettings& centre, const FrameSettings::Label& label,
                         int imageWidth, int imageHeight, const std::vector<CardBounds>& placed);
 

@@ -25,28 +25,10 @@ namespace {
 
 using ql3d::Vec3;
 using qltest::Image;
+using qltest::lineOnly;
 using qltest::Rgb;
 
 constexpr double kDegree = std::numbers::pi / 180.0;
-
-ql3d::UserParams lineOnly(double routeWidth) {
-    ql3d::UserParams u;
-    u.cameraMode = 0;
-    u.look = 1;  // "Nacht": every colour below the tone map's knee
-    u.sunMode = 1;
-    u.sunElevation = 45.0;
-    u.shadows = false;
-    u.routeWidth = routeWidth;
-    u.routeCasing = false;
-    u.routeXray = false;
-    u.routeCustomColour = true;
-    u.routeColour = {0.6f, 0.35f, 0.1f, 1.0f};
-    u.routeDot = false;
-    u.routePin = false;
-    u.labelsShow = false;
-    u.routeProgress = 1.0;
-    return u;
-}
 
 // The frame of a camera at eye looking at target, with the route as lineOnly asks for it.
 ql3d::FrameSettings aimed(const ql3d::UserParams& u, const ql3d::Scene3D& scene,
@@ -215,17 +197,9 @@ TEST(RenderRouteLine, SharpTurnsOnScreenKeepTheWidthOfBothLegs) {
             aimed(lineOnly(kRouteWidth), *scene, *route, kW, kH, c.eye, c.target, 0.2, c.fov);
         const double legOne = ql3d::length(c.corners[1] - c.corners[0]);
 
-        // The turn on screen at the corner, from points 20 m either side.
-        double cx = 0, cy = 0, ax = 0, ay = 0, bx = 0, by = 0;
+        double turn = 0.0, cx = 0.0, cy = 0.0;
+        ASSERT_TRUE(qltest::screenTurn(f, *route, legOne, 20.0, &turn));
         ASSERT_TRUE(qltest::routePixel(f, *route, legOne, &cx, &cy));
-        ASSERT_TRUE(qltest::routePixel(f, *route, legOne - 20.0, &ax, &ay));
-        ASSERT_TRUE(qltest::routePixel(f, *route, legOne + 20.0, &bx, &by));
-        const double turn =
-            180.0 -
-            std::acos(std::clamp(((ax - cx) * (bx - cx) + (ay - cy) * (by - cy)) /
-                                     (std::hypot(ax - cx, ay - cy) * std::hypot(bx - cx, by - cy)),
-                                 -1.0, 1.0)) /
-                kDegree;
         ASSERT_GT(turn, c.leastTurn) << "the corner does not fold on screen";
 
         const Image image =
@@ -284,16 +258,9 @@ TEST(RenderRouteLine, ACornerChangesSmoothlyAsTheTurnOnScreenPassesTheLimit) {
         const Vec3 eye{1140.0 * std::sin(bearing), 1140.0 * std::cos(bearing), 300.0};
         const ql3d::FrameSettings f =
             aimed(lineOnly(kRouteWidth), *scene, *route, kW, kH, eye, {0, 0, 0}, 0.2, 12.0);
-        double cx = 0, cy = 0, ax = 0, ay = 0, bx = 0, by = 0;
+        double turn = 0.0, cx = 0.0, cy = 0.0;
+        ASSERT_TRUE(qltest::screenTurn(f, *route, 800.0, 20.0, &turn));
         ASSERT_TRUE(qltest::routePixel(f, *route, 800.0, &cx, &cy));
-        ASSERT_TRUE(qltest::routePixel(f, *route, 780.0, &ax, &ay));
-        ASSERT_TRUE(qltest::routePixel(f, *route, 820.0, &bx, &by));
-        const double turn =
-            180.0 -
-            std::acos(std::clamp(((ax - cx) * (bx - cx) + (ay - cy) * (by - cy)) /
-                                     (std::hypot(ax - cx, ay - cy) * std::hypot(bx - cx, by - cy)),
-                                 -1.0, 1.0)) /
-                kDegree;
         least = std::min(least, turn);
         most = std::max(most, turn);
         const Coverage cover =

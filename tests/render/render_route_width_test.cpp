@@ -39,29 +39,12 @@ constexpr double kRouteWidth = 28.0;  // 7 pixels at 270 lines
 constexpr double kExpected = kRouteWidth / 1080.0 * kHeight;
 constexpr double kTolerance = 1.0;  // pixels
 
-// The user's view of a scene: the free orbit around a point, the "Nacht" look (dark, so
-// every colour stays below the tone map's knee) and nothing on screen but the map and the
-// line, in a colour of its own, without casing and without the faint hidden part: where the
-// line sank into the ground, it would be missing.
+// The user's view of a scene: the free orbit around a point, nothing but the map and the line.
 ql3d::UserParams freeOrbit(double heading, double pitch, double zoom) {
-    ql3d::UserParams u;
-    u.cameraMode = 0;
+    ql3d::UserParams u = qltest::lineOnly(kRouteWidth);
     u.camZoom = zoom;
     u.camHeading = heading;
     u.camPitch = pitch;
-    u.look = 1;
-    u.sunMode = 1;
-    u.sunElevation = 45.0;
-    u.shadows = false;
-    u.routeWidth = kRouteWidth;
-    u.routeCasing = false;
-    u.routeXray = false;
-    u.routeCustomColour = true;
-    u.routeColour = {0.6f, 0.35f, 0.1f, 1.0f};
-    u.routeDot = false;
-    u.routePin = false;
-    u.labelsShow = false;
-    u.routeProgress = 1.0;
     return u;
 }
 

@@ -4,12 +4,44 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "ql3d/vec3_ops.hpp"
 
 namespace qltest {
 
 using ql3d::Vec3;
+
+ql3d::UserParams lineOnly(double routeWidth) {
+    ql3d::UserParams u;
+    u.cameraMode = 0;
+    u.look = 1;
+    u.sunMode = 1;
+    u.sunElevation = 45.0;
+    u.shadows = false;
+    u.routeWidth = routeWidth;
+    u.routeCasing = false;
+    u.routeXray = false;
+    u.routeCustomColour = true;
+    u.routeColour = {0.6f, 0.35f, 0.1f, 1.0f};
+    u.routeDot = false;
+    u.routePin = false;
+    u.labelsShow = false;
+    u.routeProgress = 1.0;
+    return u;
+}
+
+bool screenTurn(const ql3d::FrameSettings& f, const ql3d::RouteData& route, double s, double step,
+                double* degrees) {
+    double cx = 0, cy = 0, ax = 0, ay = 0, bx = 0, by = 0;
+    if (!routePixel(f, route, s, &cx, &cy) || !routePixel(f, route, s - step, &ax, &ay) ||
+        !routePixel(f, route, s + step, &bx, &by))
+        return false;
+    const double c = ((ax - cx) * (bx - cx) + (ay - cy) * (by - cy)) /
+                     (std::hypot(ax - cx, ay - cy) * std::hypot(bx - cx, by - cy));
+    *degrees = 180.0 - std::acos(std::clamp(c, -1.0, 1.0)) * 180.0 / std::numbers::pi;
+    return true;
+}
 
 bool routePixel(const ql3d::FrameSettings& f, const ql3d::RouteData& route, double s, double* x,
                 double* y) {

@@ -5,6 +5,7 @@
 
 #include "ql3d/frame/frame_settings.hpp"
 #include "ql3d/route/route_data.hpp"
+#include "ql3d/user_params.hpp"
 #include "render_fixture.hpp"
 
 // Measuring the route line on a rendered picture: where its middle runs on screen, how wide it
@@ -12,6 +13,17 @@
 namespace qltest {
 
 using Rgb = std::array<double, 3>;
+
+// Nothing on screen but the map and the line, routeWidth wide, in a colour of its own, without
+// casing and without the faint hidden part (where the line sank into the ground it would be
+// missing), under the "Nacht" look (dark, so every colour stays below the tone map's knee);
+// the free orbit camera.
+ql3d::UserParams lineOnly(double routeWidth);
+
+// The turn in degrees of the route on screen at s metres along it, from its points `step`
+// metres either side (0 straight on, 180 folded back); false where one is behind the camera.
+bool screenTurn(const ql3d::FrameSettings& f, const ql3d::RouteData& route, double s, double step,
+                double* degrees);
 
 // Linear colour of a pixel (clamped into the picture).
 Rgb linearPixel(const Image& image, int column, int row);

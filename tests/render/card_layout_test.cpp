@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "card_layout.hpp"
+#include "card_oracle.hpp"
 #include "engine/frame/frame_fixture.hpp"
 #include "ql3d/frame/resolve_frame.hpp"
 #include "ql3d/user_params.hpp"
-#include "card_oracle.hpp"
 #include "render_fixture.hpp"
 
 // Where label cards go among the cards placed before them.
@@ -82,7 +82,8 @@ TEST(CardLayout, CardsTakeTheNearestFreePlaceAndCoverLeastWhereNoneIsLeft) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<Station> stations;
-        for (const Card& card : c.cards) stations.push_back({card.ax, card.ay, card.width, card.height});
+        for (const Card& card : c.cards)
+            stations.push_back({card.ax, card.ay, card.width, card.height});
         const FrameSettings f = cardtest::stationFrame(stations);
         const std::vector<ql3d::PlacedCard> placed =
             ql3d::layoutCards(f, cardtest::requestsFor(stations));

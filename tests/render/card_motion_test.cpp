@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -44,8 +45,9 @@ class CardRun {
             if (found == sizes_.end()) {
                 ql3d::LabelImage image;
                 const bool ok = ql3d::renderCardImage(f, label, px, &image);
-                found = sizes_.emplace(key, ok ? std::make_pair(image.width, image.height)
-                                               : std::make_pair(0, 0))
+                found = sizes_
+                            .emplace(key, ok ? std::make_pair(image.width, image.height)
+                                             : std::make_pair(0, 0))
                             .first;
             }
             if (found->second.first > 0)
@@ -95,14 +97,15 @@ void checkRun(const CameraRun& r) {
         for (const ql3d::PlacedCard& p : placed) {
             const double w = p.bounds.right - p.bounds.left, h = p.bounds.bottom - p.bounds.top;
             const ql3d::PlacedCard alone =
-                ql3d::layoutCards(f, {{p.label, static_cast<int>(w), static_cast<int>(h)}})
-                    .front();
+                ql3d::layoutCards(f, {{p.label, static_cast<int>(w), static_cast<int>(h)}}).front();
             if (std::fabs(alone.bounds.top - p.bounds.top) > 1.0) ++pushed;
         }
         const std::map<std::string, Seen> now = cardtest::seenCards(f, placed);
         moves.add(before, now, "in frame " + std::to_string(i));
         before = now;
     }
+    std::printf("%s at %.0f lines: largest step %.1f px, %zu of %zu cards dimmed, %zu pushed\n",
+                r.name.c_str(), 360.0 * scale, moves.largest, dimmed, shown, pushed);
     EXPECT_EQ(faults, 0u);
     EXPECT_LE(moves.largest, kLargestStep * scale) << moves.where;
     EXPECT_LE(static_cast<double>(dimmed), 0.15 * static_cast<double>(shown))
@@ -167,15 +170,15 @@ TEST(CardMotion, CardsKeepTheirPromisesWhileTheCameraMovesOverATown) {
 // against the margin; at 640 x 360 and at 1920 x 1080.
 TEST(CardMotion, CardsKeepTheirPromisesOverCrowdedStations) {
     ql3d::setLabelFontDirectory(QL_LABEL_FONT_DIR);
-    const std::vector<ql3d::Vec3> points{{0, 0, 0},   {40, 10, 0}, {70, 45, 0}, {55, 90, 0},
+    const std::vector<ql3d::Vec3> points{{0, 0, 0},    {40, 10, 0},  {70, 45, 0}, {55, 90, 0},
                                          {20, 100, 0}, {-15, 70, 0}, {10, 40, 0}, {60, 20, 0}};
     std::vector<ql3d::P2> positions;
     for (const ql3d::Vec3& p : points) positions.push_back({p.x, p.y});
-    const auto route = frametest::route(
-        points,
-        {"Jungfernstieg", "Rathaus", "Hauptkirche St. Katharinen", "Alter Wall", "Domplatz",
-         "Gänsemarkt", "Binnenalster", "Speicherstadt"},
-        positions);
+    const auto route =
+        frametest::route(points,
+                         {"Jungfernstieg", "Rathaus", "Hauptkirche St. Katharinen", "Alter Wall",
+                          "Domplatz", "Gänsemarkt", "Binnenalster", "Speicherstadt"},
+                         positions);
     const ql3d::Scene3D& scene = frametest::flatScene();
     for (const auto& [width, height] : {std::pair{640, 360}, std::pair{1920, 1080}}) {
         SCOPED_TRACE(std::to_string(height) + " lines");
@@ -186,8 +189,7 @@ TEST(CardMotion, CardsKeepTheirPromisesOverCrowdedStations) {
         };
         const std::vector<CameraRun> runs{
             // 130 m away, 20 degrees down, a third of a degree a frame.
-            {"a low slow turn", 270,
-             [&](int i) { return frame(orbit(30.0, 2.0, 20.0, i / 3.0)); }},
+            {"a low slow turn", 270, [&](int i) { return frame(orbit(30.0, 2.0, 20.0, i / 3.0)); }},
             // Looking north, the target carried south a metre a frame: the crowd rises to the
             // top edge and leaves the picture.
             {"rising to the top edge", 160,
@@ -199,6 +201,32 @@ TEST(CardMotion, CardsKeepTheirPromisesOverCrowdedStations) {
         };
         for (const CameraRun& r : runs) checkRun(r);
     }
+}
+
+// Six stations stacked within two metres, then two more 30 m away: the stack's cards pile up
+// in one column; the camera turns slowly around them and pitches down.
+TEST(CardMotion, CardsKeepTheirPromisesOverAStack) {
+    ql3d::setLabelFontDirectory(QL_LABEL_FONT_DIR);
+    const std::vector<ql3d::Vec3> points{{0, 0, 0},     {0.4, 0.3, 0}, {0.8, 0.1, 0}, {1.2, 0.5, 0},
+                                         {1.6, 0.2, 0}, {2.0, 0.6, 0}, {30, 10, 0},   {40, -20, 0}};
+    std::vector<ql3d::P2> positions;
+    for (const ql3d::Vec3& p : points) positions.push_back({p.x, p.y});
+    const auto route = frametest::route(
+        points,
+        {"Hbf", "Hbf Nord", "Hbf Süd", "ZOB", "Hbf Bussteig 1", "Steintor", "Museum", "Kunsthalle"},
+        positions);
+    const ql3d::Scene3D& scene = frametest::flatScene();
+    const auto frame = [&](UserParams u) {
+        u.camEast = 10.0;
+        return ql3d::resolveFrame(u, scene, route.get(), 640, 360);
+    };
+    const std::vector<CameraRun> runs{
+        {"a slow turn around a stack", 180,
+         [&](int i) { return frame(orbit(30.0, 1.5, 30.0, i / 2.0)); }},
+        {"pitching down over a stack", 120,
+         [&](int i) { return frame(orbit(30.0, 1.0, 15.0 + 0.5 * i, 45.0)); }},
+    };
+    for (const CameraRun& r : runs) checkRun(r);
 }
 
 // Stations sliding a pixel at a time at 1080 lines past cards 200 x 60 (300 high in the full

@@ -116,8 +116,8 @@ StillCheck checkStill(const ql3d::FrameSettings& f, const std::vector<ql3d::Plac
         std::vector<double> tops{wantedTop, margin, lowest};
         for (std::size_t j = 0; j < k; ++j) {
             const ql3d::CardBounds& p = cards[j].bounds;
-            for (const double t : {p.top - gap - h, p.bottom + gap, p.top - h, p.top,
-                                   p.bottom - h, p.bottom})
+            for (const double t :
+                 {p.top - gap - h, p.bottom + gap, p.top - h, p.top, p.bottom - h, p.bottom})
                 tops.push_back(std::clamp(t, margin, lowest));
         }
         for (const double top : tops) {
@@ -146,12 +146,11 @@ StillCheck checkStill(const ql3d::FrameSettings& f, const std::vector<ql3d::Plac
                     fault("fully shown within the gap of a card that shows");
             }
             if (nearestLoose < kInf && distance > nearestLoose + tolerance)
-                fault("farther than the nearest free place (" + std::to_string(nearestLoose) +
-                      ")");
+                fault("farther than the nearest free place (" + std::to_string(nearestLoose) + ")");
             if (!faintOrBeside && nearestStrict < kInf) {
                 if (distance > nearestStrict + tolerance)
-                    fault("farther than the nearest free place (" +
-                          std::to_string(nearestStrict) + ")");
+                    fault("farther than the nearest free place (" + std::to_string(nearestStrict) +
+                          ")");
                 // A tie goes above.
                 if (c.bounds.top > wantedTop && nearestAbove <= distance + 1e-6 &&
                     nearestAbove + distance > tolerance)
@@ -169,7 +168,8 @@ StillCheck checkStill(const ql3d::FrameSettings& f, const std::vector<ql3d::Plac
             if (area > leastCover + slack) fault("covers more than the least possible");
             double nearestLeast = kInf;
             for (const auto& [top, a] : covers) {
-                if (a <= leastCover + slack) nearestLeast = std::min(nearestLeast, std::fabs(top - wantedTop));
+                if (a <= leastCover + slack)
+                    nearestLeast = std::min(nearestLeast, std::fabs(top - wantedTop));
             }
             // A faint card may stand at the other side of a tie, within the reach of its fade.
             const double allowed = tolerance + (c.shown >= alpha * kFully ? 0.0 : 24.0 * s);
@@ -215,8 +215,8 @@ void Moves::add(const std::map<std::string, Seen>& before, const std::map<std::s
             largest = step;
             std::ostringstream out;
             out << name << " " << at << ": showing " << old.shown << " then " << card.shown
-                << ", from (" << old.cx << ", " << old.cy << ") to (" << card.cx << ", "
-                << card.cy << ")";
+                << ", from (" << old.cx << ", " << old.cy << ") to (" << card.cx << ", " << card.cy
+                << ")";
             where = out.str();
         }
     }

@@ -49,8 +49,7 @@ struct StillCheck {
 //   above on a tie;
 // - where the column is full of cards that show, the card covers least of them, and of the
 //   places that cover least it takes the nearest.
-StillCheck checkStill(const ql3d::FrameSettings& frame,
-                      const std::vector<ql3d::PlacedCard>& cards);
+StillCheck checkStill(const ql3d::FrameSettings& frame, const std::vector<ql3d::PlacedCard>& cards);
 
 // A card in a run of frames: its centre, its station, how much it shows.
 struct Seen {

@@ -23,39 +23,6 @@ double smooth(double t) {
     return t * t * (3.0 - 2.0 * t);
 }
 
-// Centres held by one or more blocks that overlap, lo < y < hi.
-struct Run {
-    double lo = 0.0;
-    double hi = 0.0;
-};
-
-// The held centres as runs from top to bottom: the first holds everything above the top
-// margin, the last everything below the bottom one.
-std::vector<Run> heldRuns(const Column& c, const std::vector<Block>& blocks) {
-    std::vector<Run> items;
-    items.reserve(blocks.size() + 2);
-    items.push_back({-kInfinity, c.top});
-    items.push_back({c.bottom, kInfinity});
-    for (const Block& b : blocks) {
-        if (std::isfinite(b.lo) && std::isfinite(b.hi) && b.lo < b.hi) items.push_back({b.lo, b.hi});
-    }
-    std::sort(items.begin(), items.end(), [](const Run& a, const Run& b) { return a.lo < b.lo; });
-    std::vector<Run> runs;
-    Run run = items.front();
-    for (size_t i = 1; i < items.size(); ++i) {
-        // A card that fits a gap exactly fits it still when the sums behind the two ends round
-        // apart by a little.
-        if (items[i].lo < run.hi - kRounding) {
-            run.hi = std::max(run.hi, items[i].hi);
-        } else {
-            runs.push_back(run);
-            run = items[i];
-        }
-    }
-    runs.push_back(run);
-    return runs;
-}
-
 // A place the card may take and its distance from the wanted centre.
 struct Spot {
     double y = 0.0;
@@ -69,38 +36,102 @@ bool better(const Spot& a, const Spot& b) {
     return a.distance <= b.distance + kRounding && a.y < b.y;
 }
 
-// Where the card covers least of the others, nearest to the wanted centre. The height it
-// covers is piecewise linear in its centre, so the least lies at a knot or on a flat run of
-// them; the nearest point of such a run is the wanted centre or one of its ends.
-Spot leastCovering(const Column& c, const std::vector<Block>& blocks) {
-    const double h = c.halfHeight;
-    struct Knot {
-        double at;
-        double change;  // of the slope
+Spot spotAt(const Column& c, double y) {
+    return {y, std::fabs(y - c.wanted)};
+}
+
+// The free centre nearest to the wanted one: the held centres are merged into runs from top to
+// bottom, everything above the top margin and below the bottom one held too, and each gap
+// between two runs offers its centre nearest to the wanted one. The blocks that hold all their
+// room come in the order of their tops; the few that hold part of it are sorted on their own.
+Spot nearestFree(const Column& c, const Blocks& blocks, Scratch& scratch) {
+    const std::vector<Block>& list = blocks.list;
+    std::vector<std::size_t>& partial = scratch.partial;
+    partial.clear();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (!list[i].whole && list[i].lo < list[i].hi) partial.push_back(i);
+    }
+    std::sort(partial.begin(), partial.end(),
+              [&list](std::size_t a, std::size_t b) { return list[a].lo < list[b].lo; });
+    Spot best;
+    double runEnd = c.top;  // the end of the run so far: above the top margin all is held
+    const auto gapUntil = [&](double end) {
+        if (!(runEnd <= c.bottom)) return;
+        const Spot s =
+            spotAt(c, std::clamp(c.wanted, runEnd, std::max(runEnd, std::min(end, c.bottom))));
+        if (better(s, best)) best = s;
     };
-    std::vector<Knot> knots;
+    const auto add = [&](const Block& b) {
+        // A card that fits a gap exactly fits it still when the sums behind the two ends
+        // round apart by a little.
+        if (b.lo >= runEnd - kRounding) gapUntil(b.lo);
+        runEnd = std::max(runEnd, b.hi);
+    };
+    std::size_t p = 0;
+    for (const std::size_t i : blocks.byTop) {
+        const Block& b = list[i];
+        if (!b.whole || !(b.lo < b.hi)) continue;
+        for (; p < partial.size() && list[partial[p]].lo < b.lo; ++p) add(list[partial[p]]);
+        add(b);
+    }
+    for (; p < partial.size(); ++p) add(list[partial[p]]);
+    gapUntil(c.bottom);  // the last gap reaches to the bottom margin
+    return best;
+}
+
+// Where the card covers least of the others, nearest to the wanted centre. The height it
+// covers is piecewise linear in its centre: on another card from its top - h, all of the card
+// or all of the other between top + h and bottom - h (in either order), off it from
+// bottom + h; so the least lies at a knot or on a flat run of them, and the nearest point of
+// such a run is the wanted centre or one of its ends. The four kinds of knot each come in the
+// order of the tops or of the bottoms, so merging them sorts them.
+Spot leastCovering(const Column& c, const Blocks& blocks, Scratch& scratch) {
+    const double h = c.halfHeight;
+    const std::vector<Block>& list = blocks.list;
     double value = 0.0;
     double slope = 0.0;
-    for (const Block& b : blocks) {
-        if (!(b.cover > 0.0) || !(b.top <= b.bottom)) continue;
-        // Lying on it begins at top - h, covers all the card or all of the other between the
-        // middle knots, and ends at bottom + h.
-        const double at[4] = {b.top - h, std::min(b.top + h, b.bottom - h),
-                              std::max(b.top + h, b.bottom - h), b.bottom + h};
-        const double change[4] = {b.cover, -b.cover, -b.cover, b.cover};
-        value += b.cover *
-                 std::max(0.0, std::min(c.top + h, b.bottom) - std::max(c.top - h, b.top));
-        for (int i = 0; i < 4; ++i) {
-            if (at[i] <= c.top) {
-                slope += change[i];
-            } else if (at[i] < c.bottom) {
-                knots.push_back({at[i], change[i]});
-            }
-        }
+    for (const Block& b : list) {
+        if (b.cover > 0.0)
+            value +=
+                b.cover * std::max(0.0, std::min(c.top + h, b.bottom) - std::max(c.top - h, b.top));
     }
-    std::sort(knots.begin(), knots.end(), [](const Knot& a, const Knot& b) { return a.at < b.at; });
-    std::vector<double> xs{c.top};
-    std::vector<double> vs{value};
+    // Knots above the top margin only set the slope there.
+    std::vector<Knot>& fromTops = scratch.fromTops;
+    std::vector<Knot>& fromBottoms = scratch.fromBottoms;
+    std::vector<Knot>& knots = scratch.knots;
+    const auto collect = [&](const std::vector<std::size_t>& order, bool tops, double firstSign,
+                             std::vector<Knot>& out) {
+        out.clear();
+        std::size_t firstEnd = 0;  // the first kind of knot goes before the second, merged below
+        for (int kind = 0; kind < 2; ++kind) {
+            const double offset = kind == 0 ? -h : h;
+            const double sign = kind == 0 ? firstSign : -firstSign;
+            for (const std::size_t i : order) {
+                const Block& b = list[i];
+                if (!(b.cover > 0.0)) continue;
+                const double at = (tops ? b.top : b.bottom) + offset;
+                if (at <= c.top) {
+                    slope += sign * b.cover;
+                } else if (at < c.bottom) {
+                    out.push_back({at, sign * b.cover});
+                }
+            }
+            if (kind == 0) firstEnd = out.size();
+        }
+        std::inplace_merge(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(firstEnd),
+                           out.end(), [](const Knot& a, const Knot& b) { return a.at < b.at; });
+    };
+    // On a card from its top - h, off it from its bottom + h; between, all of the card or all
+    // of the other.
+    collect(blocks.byTop, true, 1.0, fromTops);
+    collect(blocks.byBottom, false, -1.0, fromBottoms);
+    knots.resize(fromTops.size() + fromBottoms.size());
+    std::merge(fromTops.begin(), fromTops.end(), fromBottoms.begin(), fromBottoms.end(),
+               knots.begin(), [](const Knot& a, const Knot& b) { return a.at < b.at; });
+    std::vector<double>& xs = scratch.xs;
+    std::vector<double>& vs = scratch.vs;
+    xs.assign(1, c.top);
+    vs.assign(1, value);
     double x = c.top;
     for (const Knot& k : knots) {
         value += slope * (k.at - x);
@@ -122,22 +153,21 @@ Spot leastCovering(const Column& c, const std::vector<Block>& blocks) {
     }
     const double eps = 1e-9 * std::max(1.0, largest);
     Spot best;
-    for (size_t i = 0; i < xs.size(); ++i) {
+    for (std::size_t i = 0; i < xs.size(); ++i) {
         if (!(vs[i] <= least + eps)) continue;
         // Between two least knots the cover stays least.
         const double to = i + 1 < xs.size() && vs[i + 1] <= least + eps ? xs[i + 1] : xs[i];
-        const double y = std::clamp(c.wanted, xs[i], to);
-        const Spot spot{y, std::fabs(y - c.wanted)};
-        if (better(spot, best)) best = spot;
+        const Spot s = spotAt(c, std::clamp(c.wanted, xs[i], to));
+        if (better(s, best)) best = s;
     }
     return best;
 }
 
 // How far the card lies within the gap of the cards that show, as the share it is dimmed by.
-double crowding(const Column& c, double y, const std::vector<Block>& blocks) {
+double crowding(const Column& c, double y, const std::vector<Block>& list) {
     if (!(c.gap > 0.0)) return 0.0;
     double most = 0.0;
-    for (const Block& b : blocks) {
+    for (const Block& b : list) {
         if (!(b.cover > 0.0) || !(b.firm > 0.0)) continue;
         const double into =
             std::min(y + c.halfHeight + c.gap - b.top, b.bottom + c.gap - (y - c.halfHeight));
@@ -148,21 +178,14 @@ double crowding(const Column& c, double y, const std::vector<Block>& blocks) {
 
 }  // namespace
 
-Place placeInColumn(const Column& c, const std::vector<Block>& blocks) {
+Place placeInColumn(const Column& c, const Blocks& blocks, Scratch& scratch) {
     if (!std::isfinite(c.wanted) || !std::isfinite(c.top) || !std::isfinite(c.bottom) ||
         !(c.top <= c.bottom))
         return {c.wanted, 1.0};
-    const std::vector<Run> runs = heldRuns(c, blocks);
-    // In each gap between two runs the free centre nearest to the wanted one.
-    Spot best;
-    for (size_t i = 0; i + 1 < runs.size(); ++i) {
-        const double y = std::clamp(c.wanted, runs[i].hi, runs[i + 1].lo);
-        const Spot s{y, std::fabs(y - c.wanted)};
-        if (better(s, best)) best = s;
-    }
-    if (!std::isfinite(best.distance)) best = leastCovering(c, blocks);
+    Spot best = nearestFree(c, blocks, scratch);
+    if (!std::isfinite(best.distance)) best = leastCovering(c, blocks, scratch);
     if (!std::isfinite(best.distance)) return {c.wanted, 1.0};  // only for NaN sizes
-    return {best.y, 1.0 - crowding(c, best.y, blocks)};
+    return {best.y, 1.0 - crowding(c, best.y, blocks.list)};
 }
 
 }  // namespace ql3d::cards

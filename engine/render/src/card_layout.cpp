@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -53,6 +54,8 @@ struct Laid {
 // all of it when they are the gap apart: a card coming into the column pushes the other one
 // out of its way before they touch.
 cards::Block blockOf(const Laid& p, double cx, double hw, double hh, double gap) {
+    cards::Block block;
+    if (!p.valid || !(p.bounds.claim > 0.0)) return block;
     const CardBounds& b = p.bounds;
     const double half = (b.bottom - b.top) / 2.0 + gap + hh;
     const double apart = std::max(b.left - (cx + hw + gap), (cx - hw - gap) - b.right);
@@ -60,9 +63,9 @@ cards::Block blockOf(const Laid& p, double cx, double hw, double hh, double gap)
     const double share = b.claim * beside;
     const double mid = b.top / 2.0 + b.bottom / 2.0;
     const double across = std::min(cx + hw, b.right) - std::max(cx - hw, b.left);
-    cards::Block block;
     block.lo = mid - share * half;
     block.hi = mid + share * half;
+    block.whole = share == 1.0;
     block.top = b.top;
     block.bottom = b.bottom;
     if (across > 0.0 && hw > 0.0) {
@@ -89,8 +92,11 @@ std::vector<Laid> placeAll(const FrameSettings& f, const std::vector<FrameSettin
     const double margin = 20.0 * s;
     const double gap = 8.0 * s;
     std::vector<Laid> laid(requests.size());
-    std::vector<cards::Block> blocks;
-    blocks.reserve(requests.size());
+    cards::Blocks blocks;
+    blocks.list.reserve(requests.size());
+    blocks.byTop.reserve(requests.size());
+    blocks.byBottom.reserve(requests.size());
+    cards::Scratch scratch;
     for (std::size_t r = 0; r < requests.size(); ++r) {
         const auto& [index, request] = requests[r];
         if (index >= labels.size()) continue;
@@ -109,17 +115,27 @@ std::vector<Laid> placeAll(const FrameSettings& f, const std::vector<FrameSettin
         column.halfHeight = hh;
         column.gap = gap;
         column.wanted = std::clamp(ay - lift - hh, column.top, column.bottom);
-        blocks.clear();
-        for (const Laid& p : laid) {
-            if (p.valid && p.bounds.claim > 0.0) blocks.push_back(blockOf(p, cx, hw, hh, gap));
-        }
-        const cards::Place place = cards::placeInColumn(column, blocks);
+        blocks.list.resize(r);
+        for (std::size_t j = 0; j < r; ++j) blocks.list[j] = blockOf(laid[j], cx, hw, hh, gap);
+        const cards::Place place = cards::placeInColumn(column, blocks, scratch);
         Laid& out = laid[r];
         out.bounds = {cx - hw, place.y - hh, cx + hw, place.y + hh, claimAt(opacityOf(label))};
         out.valid = finiteBounds(out.bounds);
         out.shown = out.valid ? opacityOf(label) * place.clear : 0.0;
         out.ax = ax;
         out.ay = ay;
+        if (out.valid) {
+            const auto byTop = [&laid](std::size_t a, std::size_t b) {
+                return laid[a].bounds.top < laid[b].bounds.top;
+            };
+            const auto byBottom = [&laid](std::size_t a, std::size_t b) {
+                return laid[a].bounds.bottom < laid[b].bounds.bottom;
+            };
+            blocks.byTop.insert(
+                std::upper_bound(blocks.byTop.begin(), blocks.byTop.end(), r, byTop), r);
+            blocks.byBottom.insert(
+                std::upper_bound(blocks.byBottom.begin(), blocks.byBottom.end(), r, byBottom), r);
+        }
     }
     return laid;
 }
@@ -128,6 +144,15 @@ std::vector<Laid> placeAll(const FrameSettings& f, const std::vector<FrameSettin
 // order, since a route may name two stations alike.
 std::vector<std::size_t> matchLabels(const std::vector<FrameSettings::Label>& from,
                                      const std::vector<FrameSettings::Label>& to) {
+    // Mostly the same stations are labelled in both frames.
+    const auto same = [](const FrameSettings::Label& a, const FrameSettings::Label& b) {
+        return a.text.title == b.text.title && a.text.subtitle == b.text.subtitle;
+    };
+    if (from.size() == to.size() && std::equal(from.begin(), from.end(), to.begin(), same)) {
+        std::vector<std::size_t> match(from.size());
+        for (std::size_t i = 0; i < match.size(); ++i) match[i] = i;
+        return match;
+    }
     using Key = std::pair<std::string, std::string>;
     std::map<Key, std::vector<std::size_t>> where;
     for (std::size_t i = 0; i < to.size(); ++i)
@@ -176,9 +201,8 @@ std::vector<double> settledAmong(const FrameSettings& centre,
             const Laid* a = track[k][r];
             const Laid* b = track[k + 1][r];
             if (!a->valid || !b->valid) continue;
-            const double step =
-                std::hypot((b->bounds.left - a->bounds.left) - (b->ax - a->ax),
-                           (b->bounds.top - a->bounds.top) - (b->ay - a->ay));
+            const double step = std::hypot((b->bounds.left - a->bounds.left) - (b->ax - a->ax),
+                                           (b->bounds.top - a->bounds.top) - (b->ay - a->ay));
             if (!(step <= jump)) {
                 const double from = std::fabs(static_cast<double>(k) + 0.5 - kLabelsAround);
                 nearest = std::min(nearest, from);
@@ -189,8 +213,8 @@ std::vector<double> settledAmong(const FrameSettings& centre,
     return settled;
 }
 
-LabelU blockFor(const FrameSettings& centre, const FrameSettings::Label& label,
-                const CardBounds& b, double shown) {
+LabelU blockFor(const FrameSettings& centre, const FrameSettings::Label& label, const CardBounds& b,
+                double shown) {
     const double s = centre.height / 1080.0;
     const double px = s * centre.labelSize;
     const double ax = (0.5 + 0.5 * label.x) * centre.width;

@@ -12,7 +12,7 @@
 namespace ql3d {
 
 // How many frames before and after its own a frame's label cards look at.
-inline constexpr int kLabelsAround = 4;
+inline constexpr int kLabelsAround = 3;
 
 // Everything the renderer needs for one (sub-)frame, resolved from the parameters, the scene and
 // the route: camera and matrices, sun, shading, layer switches, route drawing and the station

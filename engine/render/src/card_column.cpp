@@ -95,7 +95,8 @@ Spot leastCovering(const Column& c, const Blocks& blocks, Scratch& scratch) {
             value +=
                 b.cover * std::max(0.0, std::min(c.top + h, b.bottom) - std::max(c.top - h, b.top));
     }
-    // Knots above the top margin only set the slope there.
+    // Each kind of knot in the order of the tops or of the bottoms; those above the top margin
+    // only set the slope there.
     std::vector<Knot>& fromTops = scratch.fromTops;
     std::vector<Knot>& fromBottoms = scratch.fromBottoms;
     std::vector<Knot>& knots = scratch.knots;
@@ -121,8 +122,6 @@ Spot leastCovering(const Column& c, const Blocks& blocks, Scratch& scratch) {
         std::inplace_merge(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(firstEnd),
                            out.end(), [](const Knot& a, const Knot& b) { return a.at < b.at; });
     };
-    // On a card from its top - h, off it from its bottom + h; between, all of the card or all
-    // of the other.
     collect(blocks.byTop, true, 1.0, fromTops);
     collect(blocks.byBottom, false, -1.0, fromBottoms);
     knots.resize(fromTops.size() + fromBottoms.size());

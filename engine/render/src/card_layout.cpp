@@ -59,7 +59,7 @@ cards::Block blockOf(const Laid& p, double cx, double hw, double hh, double gap)
     const CardBounds& b = p.bounds;
     const double half = (b.bottom - b.top) / 2.0 + gap + hh;
     const double apart = std::max(b.left - (cx + hw + gap), (cx - hw - gap) - b.right);
-    const double beside = apart > 0.0 ? 1.0 - smooth(apart / half) : 1.0;
+    const double beside = apart > 0.0 ? (half > 0.0 ? 1.0 - smooth(apart / half) : 0.0) : 1.0;
     const double share = b.claim * beside;
     const double mid = b.top / 2.0 + b.bottom / 2.0;
     const double across = std::min(cx + hw, b.right) - std::max(cx - hw, b.left);
@@ -82,8 +82,8 @@ bool finiteBounds(const CardBounds& b) {
 }
 
 // The cards of one frame's labels in the order asked, each above its station, inside the
-// picture, clear of the pin and at the free place of its column nearest to that; labels[i]
-// of a request i that names none is left out (not valid).
+// picture, clear of the pin and at the free place of its column nearest to that. A request
+// that names no label of the frame gets a card that is not valid.
 std::vector<Laid> placeAll(const FrameSettings& f, const std::vector<FrameSettings::Label>& labels,
                            const std::vector<std::pair<std::size_t, CardRequest>>& requests) {
     const double width = f.width;

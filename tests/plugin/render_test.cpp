@@ -10,11 +10,13 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "ofx/image_effect_suite.h"
 #include "png_file.hpp"
 #include "render/blit.hpp"
 #include "render/subframe_times.hpp"
+#include "renderer_impl.hpp"
 #include "support/plugin_hosts.hpp"
 
 namespace {
@@ -200,6 +202,57 @@ TEST_F(RenderedInstance, WithoutARendererTheWindowIsCleared) {
             std::exit(cleared && logged ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// The cards of a frame see the frames around it: the plug-in hands the renderer, with the
+// centre sub-frame, the labels of the three frames before and after, each as that frame
+// resolves them when it renders alone. The camera turns two degrees a frame, so every frame's
+// labels differ.
+TEST_F(RenderedInstance, TheCardsSeeTheLabelsOfTheFramesAround) {
+    create({kOfxImageComponentRGBA, kOfxBitDepthFloat});
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    effect->param("labelsShow")->value = {1.0};
+    effect->param("labelReveal")->value = {0.0};
+    effect->param("camHeading")->keys = {{0.0, {0.0}}, {40.0, {80.0}}};
+    effect->param("camHeading")->updateAnimating();
+    ql3d::Renderer* renderer = ql3d::Renderer::shared();
+    ASSERT_NE(renderer, nullptr);
+    std::vector<ql3d::FrameSettings> seen;
+    renderer->impl().cardImages = [&seen](const ql3d::FrameSettings& centre,
+                                          const ql3d::FrameSettings::Label& label, double size,
+                                          ql3d::LabelImage* image) {
+        if (seen.empty()) seen.push_back(centre);  // the first card of the render
+        return ql3d::renderCardImage(centre, label, size, image);
+    };
+    struct Restore {
+        ql3d::Renderer* renderer;
+        ~Restore() { renderer->impl().cardImages = ql3d::renderCardImage; }
+    } restore{renderer};
+    const OfxRectI all{0, 0, kWidth, kHeight};
+    const auto labelsAt = [&](double time) {
+        seen.clear();
+        EXPECT_EQ(host.render(*effect, time, all), kOfxStatOK);
+        return seen.empty() ? ql3d::FrameSettings{} : seen.front();
+    };
+    const ql3d::FrameSettings centre = labelsAt(10.0);
+    ASSERT_FALSE(centre.labels.empty());
+    ASSERT_EQ(centre.labelsAround.size(), 2u * ql3d::kLabelsAround + 1u);
+    for (int k = -ql3d::kLabelsAround; k <= ql3d::kLabelsAround; ++k) {
+        SCOPED_TRACE(k);
+        const ql3d::FrameSettings alone = labelsAt(10.0 + k);
+        EXPECT_TRUE(alone.labelsAround.size() == centre.labelsAround.size());
+        const auto& around = centre.labelsAround[static_cast<size_t>(k + ql3d::kLabelsAround)];
+        ASSERT_EQ(around.size(), alone.labels.size());
+        for (size_t i = 0; i < around.size(); ++i) {
+            EXPECT_EQ(around[i].text.title, alone.labels[i].text.title);
+            EXPECT_DOUBLE_EQ(around[i].x, alone.labels[i].x);
+            EXPECT_DOUBLE_EQ(around[i].y, alone.labels[i].y);
+            EXPECT_DOUBLE_EQ(around[i].alpha, alone.labels[i].alpha);
+        }
+        if (k != 0) {
+            EXPECT_NE(around.front().x, centre.labels.front().x);
+        }
+    }
 }
 
 TEST_F(RenderedInstance, OutputIsDeclaredPremultiplied) {

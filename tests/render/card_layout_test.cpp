@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "card_layout.hpp"
+#include "card_oracle.hpp"
 #include "engine/frame/frame_fixture.hpp"
 #include "ql3d/frame/resolve_frame.hpp"
 #include "ql3d/user_params.hpp"
@@ -14,6 +16,7 @@
 // Where label cards go among the cards placed before them.
 namespace {
 
+using cardtest::Station;
 using ql3d::CardBounds;
 using ql3d::FrameSettings;
 
@@ -21,8 +24,6 @@ using ql3d::FrameSettings;
 // their station.
 constexpr double kWidth = 1920.0;
 constexpr double kHeight = 1080.0;
-constexpr double kMargin = 20.0;
-constexpr double kGap = 8.0;
 
 // One card: its station in pixels (y downwards), its size, and the top edge it must get.
 struct Card {
@@ -37,48 +38,6 @@ struct Case {
     std::string name;
     std::vector<Card> cards;
 };
-
-// Closer to p than the gap, allowing for rounding.
-bool crowds(const CardBounds& c, const CardBounds& p) {
-    const double slack = 1e-6;
-    return c.right + kGap > p.left + slack && c.left - kGap < p.right - slack &&
-           c.bottom + kGap > p.top + slack && c.top - kGap < p.bottom - slack;
-}
-
-// The area of the placed cards that c lies on.
-double covered(const CardBounds& c, const std::vector<CardBounds>& placed) {
-    double area = 0.0;
-    for (const CardBounds& p : placed) {
-        const double w = std::min(c.right, p.right) - std::max(c.left, p.left);
-        const double h = std::min(c.bottom, p.bottom) - std::max(c.top, p.top);
-        if (w > 0.0 && h > 0.0) area += w * h;
-    }
-    return area;
-}
-
-// Scans the card's column inside the margins in quarter pixels: whether some place is free,
-// how far the free place nearest to the wanted top lies from it, and the least area a place
-// covers.
-struct Room {
-    bool free = false;
-    double nearestFree = INFINITY;
-    double leastCovered = INFINITY;
-};
-
-Room scan(double left, double right, int height, double wantedTop,
-          const std::vector<CardBounds>& placed) {
-    Room room;
-    for (double top = kMargin; top + height <= kHeight - kMargin; top += 0.25) {
-        const CardBounds c{left, top, right, top + height};
-        if (std::none_of(placed.begin(), placed.end(),
-                         [&](const auto& p) { return crowds(c, p); })) {
-            room.free = true;
-            room.nearestFree = std::min(room.nearestFree, std::fabs(top - wantedTop));
-        }
-        room.leastCovered = std::min(room.leastCovered, covered(c, placed));
-    }
-    return room;
-}
 
 TEST(CardLayout, CardsTakeTheNearestFreePlaceAndCoverLeastWhereNoneIsLeft) {
     // Cards 200 x 60 unless named otherwise; a station at row ay wants its card's top at
@@ -120,61 +79,87 @@ TEST(CardLayout, CardsTakeTheNearestFreePlaceAndCoverLeastWhereNoneIsLeft) {
           {960, 1080, 200, 300, 20}}},
     };
 
-    FrameSettings f = qltest::plainFrame(static_cast<int>(kWidth), static_cast<int>(kHeight), 30);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<CardBounds> placed;
+        std::vector<Station> stations;
+        for (const Card& card : c.cards)
+            stations.push_back({card.ax, card.ay, card.width, card.height});
+        const FrameSettings f = cardtest::stationFrame(stations);
+        const std::vector<ql3d::PlacedCard> placed =
+            ql3d::layoutCards(f, cardtest::requestsFor(stations));
+        ASSERT_EQ(placed.size(), c.cards.size());
         for (size_t i = 0; i < c.cards.size(); ++i) {
             SCOPED_TRACE("card " + std::to_string(i));
             const Card& card = c.cards[i];
-            FrameSettings::Label label;
-            label.x = 2.0 * card.ax / kWidth - 1.0;
-            label.y = 1.0 - 2.0 * card.ay / kHeight;
-            label.alpha = 1.0;
-            const CardBounds b = ql3d::placeCard(f, label, card.width, card.height, placed).bounds;
-
+            const CardBounds& b = placed[i].bounds;
+            EXPECT_EQ(placed[i].label, i);
             EXPECT_NEAR(b.left, card.ax - card.width / 2.0, 1e-9);
             EXPECT_NEAR(b.right - b.left, card.width, 1e-9);
             EXPECT_NEAR(b.top, card.top, 1e-9);
             EXPECT_NEAR(b.bottom - b.top, card.height, 1e-9);
-            EXPECT_GE(b.top, kMargin - 1e-9);
-            EXPECT_LE(b.bottom, kHeight - kMargin + 1e-9);
-            const double wantedTop = std::clamp(card.ay - 16.0 - card.height, kMargin,
-                                                kHeight - kMargin - card.height);
-            const Room room = scan(b.left, b.right, card.height, wantedTop, placed);
-            if (room.free) {
-                for (const CardBounds& p : placed) EXPECT_FALSE(crowds(b, p));
-                EXPECT_LE(std::fabs(b.top - wantedTop), room.nearestFree + 1e-9);
-            } else {
-                EXPECT_LE(covered(b, placed), room.leastCovered + 1e-6);
-            }
-            placed.push_back(b);
         }
+        const cardtest::StillCheck check = cardtest::checkStill(f, placed);
+        for (const std::string& fault : check.faults) ADD_FAILURE() << fault;
     }
 }
 
 // A card claims its room as firmly as it shows: a second card at the same station is pushed
-// above the first by 68 px (60 high, 8 between) while the first shows fully, by less as it
-// fades, not at all once it is below a quarter opaque. Between, the push follows a smoothstep
-// of (alpha - 0.25) / 0.75.
+// above the first by 68 px (60 high, 8 between) while the first shows at 0.9 or more, by less
+// as it fades, not at all once it is below a quarter opaque. Between, the push follows a
+// smoothstep of (alpha - 0.25) / 0.65. The second card, on a tie, shows fully above.
 TEST(CardLayout, AFadingCardMakesRoomAsItFades) {
-    const FrameSettings f =
-        qltest::plainFrame(static_cast<int>(kWidth), static_cast<int>(kHeight), 30);
-    FrameSettings::Label label;  // the middle of the picture: the card wants its top at 464
-    label.alpha = 1.0;
     const auto push = [](double alpha) {
-        const double t = std::clamp((alpha - 0.25) / 0.75, 0.0, 1.0);
+        const double t = std::clamp((alpha - 0.25) / 0.65, 0.0, 1.0);
         return 68.0 * t * t * (3.0 - 2.0 * t);
     };
-    for (const double alpha : {1.0, 0.9, 0.625, 0.4, 0.25, 0.1, 0.0}) {
+    for (const double alpha : {1.0, 0.9, 0.8, 0.625, 0.4, 0.25, 0.1, 0.0}) {
         SCOPED_TRACE(alpha);
-        FrameSettings::Label fading = label;
-        fading.alpha = alpha;
-        const CardBounds first = ql3d::placeCard(f, fading, 200, 60, {}).bounds;
-        EXPECT_DOUBLE_EQ(first.top, 464.0);
-        const CardBounds second = ql3d::placeCard(f, label, 200, 60, {first}).bounds;
-        EXPECT_NEAR(second.top, 464.0 - push(alpha), 1e-9);
+        // The middle of the picture: the cards want their top at 464.
+        const std::vector<Station> stations{{960, 540, 200, 60, alpha}, {960, 540, 200, 60, 1.0}};
+        const std::vector<ql3d::PlacedCard> placed =
+            ql3d::layoutCards(cardtest::stationFrame(stations), cardtest::requestsFor(stations));
+        ASSERT_EQ(placed.size(), 2u);
+        EXPECT_DOUBLE_EQ(placed[0].bounds.top, 464.0);
+        EXPECT_DOUBLE_EQ(placed[0].shown, alpha);
+        EXPECT_NEAR(placed[1].bounds.top, 464.0 - push(alpha), 1e-9);
+        EXPECT_DOUBLE_EQ(placed[1].shown, 1.0);
     }
+}
+
+// Random crowded still frames, against the brute-force oracle: 3 to 12 cards of assorted
+// sizes around a point of the picture (the middle, or 60 px below the top edge, where cards
+// pile up against the margin). No two cards that show overlap, fully shown cards take the
+// nearest free place, and few cards are dimmed.
+TEST(CardLayout, RandomCrowdedFramesKeepTheStillPromises) {
+    std::mt19937 random(20261215);
+    std::uniform_int_distribution<int> count(3, 12);
+    std::uniform_real_distribution<double> across(-300.0, 300.0), down(-150.0, 150.0);
+    std::uniform_int_distribution<int> width(120, 280), height(40, 90);
+    std::bernoulli_distribution plain(0.5), atTheTop(0.25);
+    size_t cards = 0, dimmed = 0, faults = 0;
+    for (int frame = 0; frame < 20000; ++frame) {
+        const bool top = atTheTop(random);
+        std::vector<Station> stations(static_cast<size_t>(count(random)));
+        for (Station& s : stations) {
+            s.ax = 960.0 + across(random);
+            s.ay = top ? 60.0 + std::fabs(down(random)) / 2.0 : 540.0 + down(random);
+            if (!plain(random)) {
+                s.width = width(random);
+                s.height = height(random);
+            }
+        }
+        const FrameSettings f = cardtest::stationFrame(stations);
+        const cardtest::StillCheck check =
+            cardtest::checkStill(f, ql3d::layoutCards(f, cardtest::requestsFor(stations)));
+        cards += check.cards;
+        dimmed += check.dimmed;
+        for (const std::string& fault : check.faults) {
+            if (++faults <= 10) ADD_FAILURE() << "frame " << frame << ": " << fault;
+        }
+    }
+    EXPECT_EQ(faults, 0u);
+    EXPECT_LE(static_cast<double>(dimmed), 0.10 * static_cast<double>(cards))
+        << dimmed << " of " << cards << " cards dimmed";
 }
 
 // Straight down on a route east along y = 0 with stations A, B and C at 0, 400 and 3000 m,
@@ -204,13 +189,14 @@ TEST(CardLayout, ACardPushedByAFadingCardGlidesBack) {
         const FrameSettings f = ql3d::resolveFrame(u, frametest::flatScene(), route.get(),
                                                    static_cast<int>(kWidth),
                                                    static_cast<int>(kHeight));
-        std::vector<CardBounds> placed;
+        std::vector<ql3d::CardRequest> requests;
+        for (size_t i = 0; i < f.labels.size(); ++i) requests.push_back({i, 200, 60});
         double alphaA = 0.0;  // A out of the picture
         double topB = NAN;
         double ownTopB = NAN;
-        for (const FrameSettings::Label& label : f.labels) {
-            const CardBounds b = ql3d::placeCard(f, label, 200, 60, placed).bounds;
-            placed.push_back(b);
+        for (const ql3d::PlacedCard& card : ql3d::layoutCards(f, requests)) {
+            const FrameSettings::Label& label = f.labels[card.label];
+            const CardBounds& b = card.bounds;
             if (label.text.title == "A") alphaA = label.alpha;
             if (label.text.title == "B") {
                 topB = b.top;

@@ -106,24 +106,31 @@ TEST(CardLayout, TheLastStationClearsThePinAndCardsAvoidEachOther) {
     f.routePin = true;
     FrameSettings::Label label;
     label.alpha = 1.0;
-    const ql3d::CardPlacement a = ql3d::placeCard(f, label, 200, 60, {});
+    const auto lay = [&f](const std::vector<FrameSettings::Label>& labels) {
+        f.labels = labels;
+        std::vector<ql3d::CardRequest> requests;
+        for (size_t i = 0; i < labels.size(); ++i) requests.push_back({i, 200, 60});
+        return ql3d::layoutCards(f, requests);
+    };
+    const ql3d::PlacedCard a = lay({label}).front();
     EXPECT_DOUBLE_EQ(a.bounds.bottom, 540.0 - 16.0);
-    label.last = true;
-    const ql3d::CardPlacement pinned = ql3d::placeCard(f, label, 200, 60, {});
+    FrameSettings::Label last = label;
+    last.last = true;
+    const ql3d::PlacedCard pinned = lay({last}).front();
     EXPECT_DOUBLE_EQ(pinned.bounds.bottom, 540.0 - 16.0 - 46.0);
-    label.last = false;
-    const ql3d::CardPlacement b = ql3d::placeCard(f, label, 200, 60, {a.bounds});
+    const ql3d::PlacedCard b = lay({label, label}).back();
     EXPECT_DOUBLE_EQ(b.bounds.bottom, a.bounds.top - 8.0);
     // Near the top edge the second card goes below the first.
     label.y = 0.8;  // anchor at row 108
-    const ql3d::CardPlacement top = ql3d::placeCard(f, label, 200, 60, {});
-    const ql3d::CardPlacement under = ql3d::placeCard(f, label, 200, 60, {top.bounds});
-    EXPECT_DOUBLE_EQ(under.bounds.top, top.bounds.bottom + 8.0);
+    const std::vector<ql3d::PlacedCard> top = lay({label, label});
+    EXPECT_DOUBLE_EQ(top[1].bounds.top, top[0].bounds.bottom + 8.0);
+    EXPECT_DOUBLE_EQ(top[1].shown, 1.0);
     // Cards stay inside the picture.
     label.x = 1.0;
-    const ql3d::CardPlacement edge = ql3d::placeCard(f, label, 200, 60, {});
+    const ql3d::PlacedCard edge = lay({label}).front();
     EXPECT_DOUBLE_EQ(edge.bounds.right, 1920.0 - 20.0);
     EXPECT_FLOAT_EQ(edge.block.style.y, std::min(1.05f * 30.0f, 30.0f));
+    EXPECT_FLOAT_EQ(edge.block.anchor.w, 1.0f);
 }
 
 }  // namespace

@@ -340,7 +340,7 @@ TEST(RenderOverlay, LabelGlassBlursAndTintsThePicture) {
         f.labelStyle = style;
         const Image card =
             renderOrThrow(*scene, nullptr, {f}, style == 0 ? "glass-light" : "glass-dark");
-        const ql3d::CardBounds b = ql3d::placeCard(f, label, cardW, cardH, {}).bounds;
+        const ql3d::CardBounds b = ql3d::layoutCards(f, {{0, cardW, cardH}}).front().bounds;
         const double cx = (b.left + b.right) / 2.0, cy = (b.top + b.bottom) / 2.0;
         const double hw = cardW / 2.0, hh = cardH / 2.0;
         const double radius = std::min(1.05 * kScale * f.labelSize, hh);

@@ -2,54 +2,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <map>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include "card_column.hpp"
 
 namespace ql3d {
 
 namespace {
 
-// A card in one column of the picture: its centre x and half size are fixed, only the centre y
-// is chosen, from top to bottom (the centres that keep the card inside the margins).
-struct Column {
-    double cx = 0.0;
-    double hw = 0.0;
-    double hh = 0.0;
-    double gap = 0.0;
-    double top = 0.0;
-    double bottom = 0.0;
-};
+constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
-// Each frame is placed on its own, yet a card must follow the view without jumps. So nothing
-// below is an either-or: every choice is a weight that changes smoothly with the picture, and
-// where the weights are whole the card rests where the plain rules put it: where it wants to be
-// when that is free, else at the free place nearest to it, above on a tie, and in a full column
-// where it covers least.
-
-// How far across a placed card must reach into the column before it counts fully, as a share
-// of half the height of the centres it keeps free.
-constexpr double kShareRamp = 1.5;
-// A place below costs this much more per pixel than one above: above wins a tie.
-constexpr double kBelow = 1.42;
-// Places costing less than this share more than the cheapest are blended in; the card glides
-// between them. With kBelow, a tie goes above, and below wins alone once the place above is
-// twice as far.
-constexpr double kBlend = 0.4;
-// A place without free room beside it, within the card's height and two gaps, costs up to this
-// much more per pixel of its distance: a card leaves a narrowing gap between other cards before
-// it shuts. (At the margins a card keeps its place until it no longer fits.)
-constexpr double kTight = 2.0;
-// Cost per pixel of height covered of other cards, in a column with room to spare and in a
-// full one.
-constexpr double kCover = 3.0;
-constexpr double kFullCover = 100.0;
-// A card keeps where it wants to be less and less as it reaches into the room of a card placed
-// before: not at all beyond this share of the height it could cover of it, nor beyond the gap
-// or, if more, this share of the way to the place it goes to instead.
-constexpr double kStayDepth = 0.6;
-constexpr double kStayReach = 0.5;
-// Below this claim a placed card counts less and less: one that just appeared counts not at all.
-constexpr double kFaintClaim = 0.01;
+// A card moving this far beyond its station from one frame to the next (pixels at 1080 lines)
+// changes place: it does so while faint.
+constexpr double kJumpStep = 30.0;
 
 // 0 below 0 (and for NaN), 1 above 1, smoothly between.
 double smooth(double t) {
@@ -58,256 +27,240 @@ double smooth(double t) {
     return t * t * (3.0 - 2.0 * t);
 }
 
-// How firmly a card keeps later cards away at a label's opacity: fully when it shows fully,
-// not at all below a quarter, smoothly between. The cards it pushed glide back while it fades
-// instead of jumping when it is gone.
+// How firmly a card keeps later cards away at its label's opacity: fully from 0.9, not at all
+// below a quarter, smoothly between. The cards it pushed glide back while it fades instead of
+// jumping when it is gone.
 double claimAt(double alpha) {
-    return smooth((alpha - 0.25) / 0.75);
+    return smooth((alpha - 0.25) / 0.65);
 }
 
-// A placed card's claim within 0..1; one of unknown claim keeps all its room.
-double claimOf(const CardBounds& p) {
-    return std::isnan(p.claim) ? 1.0 : std::clamp(p.claim, 0.0, 1.0);
+double opacityOf(const FrameSettings::Label& label) {
+    return std::isnan(label.alpha) ? 0.0 : std::clamp(label.alpha, 0.0, 1.0);
 }
 
-// A card placed before as the column sees it: the centres where the column's card would come
-// closer to it than the gap, lo to hi, shrunk towards their middle by its claim; the most height
-// of it that card can cover, gap included, shrunk alike; how much it counts at all (nothing
-// just after it appeared); and how firmly it stands in the column (by how far the two reach
-// across into each other).
-struct Block {
-    double lo = 0.0;
-    double hi = 0.0;
-    double depth = 0.0;
-    double presence = 0.0;
-    double firm = 0.0;
+// A card of one frame where the plain rules put it: its box, how much it shows there (the
+// label's opacity, dimmed where it lies on another card) and its station.
+struct Laid {
+    CardBounds bounds;
+    double shown = 0.0;
+    double ax = 0.0;
+    double ay = 0.0;
+    bool valid = false;
 };
 
-std::vector<Block> blocksOf(const Column& c, const std::vector<CardBounds>& placed) {
-    std::vector<Block> blocks;
-    for (const CardBounds& p : placed) {
-        if (!std::isfinite(p.left) || !std::isfinite(p.right) || !std::isfinite(p.top) ||
-            !std::isfinite(p.bottom) || !(p.left <= p.right) || !(p.top <= p.bottom))
+// A card placed before, as the column of the card being placed sees it. It holds the centres
+// that would bring the two closer than the gap, shrunk towards their middle by its claim; a
+// card beside the column holds a part of them that grows as the two come closer across,
+// all of it when they are the gap apart: a card coming into the column pushes the other one
+// out of its way before they touch.
+cards::Block blockOf(const Laid& p, double cx, double hw, double hh, double gap) {
+    cards::Block block;
+    if (!p.valid || !(p.bounds.claim > 0.0)) return block;
+    const CardBounds& b = p.bounds;
+    const double half = (b.bottom - b.top) / 2.0 + gap + hh;
+    const double apart = std::max(b.left - (cx + hw + gap), (cx - hw - gap) - b.right);
+    const double beside = apart > 0.0 ? (half > 0.0 ? 1.0 - smooth(apart / half) : 0.0) : 1.0;
+    const double share = b.claim * beside;
+    const double mid = b.top / 2.0 + b.bottom / 2.0;
+    const double across = std::min(cx + hw, b.right) - std::max(cx - hw, b.left);
+    block.lo = mid - share * half;
+    block.hi = mid + share * half;
+    block.whole = share == 1.0;
+    block.top = b.top;
+    block.bottom = b.bottom;
+    if (across > 0.0 && hw > 0.0) {
+        block.cover = b.claim * std::min(across / (2.0 * hw), 1.0);
+        // It may show this much at most.
+        block.firm = smooth((p.shown - 0.8) / 0.1);
+    }
+    return block;
+}
+
+bool finiteBounds(const CardBounds& b) {
+    return std::isfinite(b.left) && std::isfinite(b.top) && std::isfinite(b.right) &&
+           std::isfinite(b.bottom) && b.left <= b.right && b.top <= b.bottom;
+}
+
+// The cards of one frame's labels in the order asked, each above its station, inside the
+// picture, clear of the pin and at the free place of its column nearest to that. A request
+// that names no label of the frame gets a card that is not valid.
+std::vector<Laid> placeAll(const FrameSettings& f, const std::vector<FrameSettings::Label>& labels,
+                           const std::vector<std::pair<std::size_t, CardRequest>>& requests) {
+    const double width = f.width;
+    const double height = f.height;
+    const double s = height / 1080.0;
+    const double margin = 20.0 * s;
+    const double gap = 8.0 * s;
+    std::vector<Laid> laid(requests.size());
+    cards::Blocks blocks;
+    blocks.list.reserve(requests.size());
+    blocks.byTop.reserve(requests.size());
+    blocks.byBottom.reserve(requests.size());
+    cards::Scratch scratch;
+    for (std::size_t r = 0; r < requests.size(); ++r) {
+        const auto& [index, request] = requests[r];
+        if (index >= labels.size()) continue;
+        const FrameSettings::Label& label = labels[index];
+        const double hw = std::max(request.width, 0) / 2.0;
+        const double hh = std::max(request.height, 0) / 2.0;
+        const double ax = (0.5 + 0.5 * label.x) * width;
+        const double ay = (0.5 - 0.5 * label.y) * height;
+        // The last station's card clears the pin.
+        const double lift = 16.0 * s + (label.last && f.routePin ? 46.0 * s : 0.0);
+        const double cx = std::clamp(ax, margin + hw, std::max(margin + hw, width - hw - margin));
+
+        cards::Column column;
+        column.top = margin + hh;
+        column.bottom = std::max(column.top, height - hh - margin);
+        column.halfHeight = hh;
+        column.gap = gap;
+        column.wanted = std::clamp(ay - lift - hh, column.top, column.bottom);
+        blocks.list.resize(r);
+        for (std::size_t j = 0; j < r; ++j) blocks.list[j] = blockOf(laid[j], cx, hw, hh, gap);
+        const cards::Place place = cards::placeInColumn(column, blocks, scratch);
+        Laid& out = laid[r];
+        out.bounds = {cx - hw, place.y - hh, cx + hw, place.y + hh, claimAt(opacityOf(label))};
+        out.valid = finiteBounds(out.bounds);
+        out.shown = out.valid ? opacityOf(label) * place.clear : 0.0;
+        out.ax = ax;
+        out.ay = ay;
+        if (out.valid) {
+            const auto byTop = [&laid](std::size_t a, std::size_t b) {
+                return laid[a].bounds.top < laid[b].bounds.top;
+            };
+            const auto byBottom = [&laid](std::size_t a, std::size_t b) {
+                return laid[a].bounds.bottom < laid[b].bounds.bottom;
+            };
+            blocks.byTop.insert(
+                std::upper_bound(blocks.byTop.begin(), blocks.byTop.end(), r, byTop), r);
+            blocks.byBottom.insert(
+                std::upper_bound(blocks.byBottom.begin(), blocks.byBottom.end(), r, byBottom), r);
+        }
+    }
+    return laid;
+}
+
+// For each label of `from`, the label of `to` of the same station: the same text, counted in
+// order, since a route may name two stations alike.
+std::vector<std::size_t> matchLabels(const std::vector<FrameSettings::Label>& from,
+                                     const std::vector<FrameSettings::Label>& to) {
+    // Mostly the same stations are labelled in both frames.
+    const auto same = [](const FrameSettings::Label& a, const FrameSettings::Label& b) {
+        return a.text.title == b.text.title && a.text.subtitle == b.text.subtitle;
+    };
+    if (from.size() == to.size() && std::equal(from.begin(), from.end(), to.begin(), same)) {
+        std::vector<std::size_t> match(from.size());
+        for (std::size_t i = 0; i < match.size(); ++i) match[i] = i;
+        return match;
+    }
+    using Key = std::pair<std::string, std::string>;
+    std::map<Key, std::vector<std::size_t>> where;
+    for (std::size_t i = 0; i < to.size(); ++i)
+        where[{to[i].text.title, to[i].text.subtitle}].push_back(i);
+    std::map<Key, std::size_t> seen;
+    std::vector<std::size_t> match(from.size(), kNone);
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        const Key key{from[i].text.title, from[i].text.subtitle};
+        const auto found = where.find(key);
+        const std::size_t n = seen[key]++;
+        if (found != where.end() && n < found->second.size()) match[i] = found->second[n];
+    }
+    return match;
+}
+
+// How much each card shows of what it would: nothing at a change of place (a move beyond its
+// station of more than kJumpStep from one frame to the next) and rising smoothly to all of it
+// kLabelsAround frames away from one. The frames around are laid out as this one, with the
+// text sizes of this frame's cards.
+std::vector<double> settledAmong(const FrameSettings& centre,
+                                 const std::vector<std::pair<std::size_t, CardRequest>>& requests,
+                                 const std::vector<Laid>& here) {
+    std::vector<double> settled(requests.size(), 1.0);
+    const auto around = static_cast<std::size_t>(2 * kLabelsAround + 1);
+    if (centre.labelsAround.size() != around) return settled;
+    // Each card's box and station in each frame around, where it is there.
+    std::vector<std::vector<const Laid*>> track(around);
+    std::vector<std::vector<Laid>> frames(around);
+    for (std::size_t k = 0; k < around; ++k) {
+        if (k == static_cast<std::size_t>(kLabelsAround)) {
+            for (const Laid& l : here) track[k].push_back(&l);
             continue;
-        const double half = (p.bottom - p.top) / 2.0 + c.gap + c.hh;
-        const double claim = claimOf(p);
-        const double mid = p.top / 2.0 + p.bottom / 2.0;
-        // Nothing while the two stay further apart across than the gap, all once they overlap
-        // by the ramp, which never outgrows the narrower card. A card passing beside another
-        // rises or sinks over it instead of jumping.
-        const double across =
-            std::min(c.cx + c.hw + c.gap - p.left, p.right - (c.cx - c.hw - c.gap));
-        const double ramp =
-            std::min(kShareRamp * half, std::min(2.0 * c.hw, p.right - p.left) + c.gap);
-        Block b;
-        b.lo = mid - claim * half;
-        b.hi = mid + claim * half;
-        b.depth = claim * std::min(2.0 * (c.hh + c.gap), p.bottom - p.top);
-        b.presence = std::min(claim / kFaintClaim, 1.0);
-        b.firm = smooth(across / ramp);
-        blocks.push_back(b);
+        }
+        const std::vector<std::size_t> match = matchLabels(centre.labels, centre.labelsAround[k]);
+        std::vector<std::pair<std::size_t, CardRequest>> asked;
+        asked.reserve(requests.size());
+        for (const auto& [index, request] : requests)
+            asked.push_back({index < match.size() ? match[index] : kNone, request});
+        frames[k] = placeAll(centre, centre.labelsAround[k], asked);
+        for (const Laid& l : frames[k]) track[k].push_back(&l);
     }
-    return blocks;
-}
-
-// How far a centre y lies inside a block, as the height the card covers of it with its gap.
-double coveredIn(double y, const Block& b) {
-    return std::clamp(std::min(y - b.lo, b.hi - y), 0.0, b.depth);
-}
-
-// The centres no block holds: each held centre counts as held as firmly as the firmest block
-// holding it.
-class FreeRoom {
-  public:
-    explicit FreeRoom(const std::vector<Block>& blocks) {
-        std::vector<double> cuts;
-        for (const Block& b : blocks) {
-            if (b.lo < b.hi && b.firm > 0.0) {
-                cuts.push_back(b.lo);
-                cuts.push_back(b.hi);
+    const double jump = kJumpStep * centre.height / 1080.0;
+    for (std::size_t r = 0; r < requests.size(); ++r) {
+        double nearest = kLabelsAround;  // frames from this one to the nearest change of place
+        for (std::size_t k = 0; k + 1 < around; ++k) {
+            const Laid* a = track[k][r];
+            const Laid* b = track[k + 1][r];
+            if (!a->valid || !b->valid) continue;
+            const double step = std::hypot((b->bounds.left - a->bounds.left) - (b->ax - a->ax),
+                                           (b->bounds.top - a->bounds.top) - (b->ay - a->ay));
+            if (!(step <= jump)) {
+                const double from = std::fabs(static_cast<double>(k) + 0.5 - kLabelsAround);
+                nearest = std::min(nearest, from);
             }
         }
-        std::sort(cuts.begin(), cuts.end());
-        for (size_t i = 0; i + 1 < cuts.size(); ++i) {
-            if (!(cuts[i] < cuts[i + 1])) continue;
-            double firm = 0.0;
-            for (const Block& b : blocks) {
-                if (b.lo <= cuts[i] && b.hi >= cuts[i + 1]) firm = std::max(firm, b.firm);
-            }
-            if (firm > 0.0) held_.push_back({cuts[i], cuts[i + 1], firm});
-        }
+        settled[r] = smooth(nearest / kLabelsAround);
     }
-
-    // The length of free centres between a and b.
-    double within(double a, double b) const {
-        if (!(a < b)) return 0.0;
-        double length = b - a;
-        for (const Held& h : held_) {
-            length -= h.firm * std::max(0.0, std::min(h.to, b) - std::max(h.from, a));
-        }
-        return std::max(length, 0.0);
-    }
-
-  private:
-    struct Held {
-        double from;
-        double to;
-        double firm;
-    };
-    std::vector<Held> held_;  // sorted, disjoint
-};
-
-// A place a card may take, what it costs and how far it counts as a place (0..1].
-struct Side {
-    double y;
-    double cost;
-    double weight;
-};
-
-// The blend of the cheapest sides, each side taken as there with its weight for a chance: over
-// all chances, the cheapest side present with those present that cost nearly as little. A side
-// counting ever less fades out of the blend instead of leaving it at once. Sides sorted by cost.
-double blendSides(const std::vector<Side>& sides) {
-    // How much a side costing `cost` counts beside the cheapest present, costing `least`: fully
-    // at a tie, not at all from 1 + kBlend times as much; between, so that the blend of two
-    // sides moves evenly with the logarithm of their costs' ratio.
-    const auto part = [](double least, double cost) {
-        if (!(least > 0.0)) return cost > 0.0 ? 0.0 : 1.0;
-        const double q = std::clamp(std::log(cost / least) / std::log(1.0 + kBlend), 0.0, 1.0);
-        return (1.0 - q) / (1.0 + q);
-    };
-    double sum = 0.0;
-    double weights = 0.0;
-    double absent = 1.0;  // the chance that every cheaper side is missing
-    for (size_t j = 0; j < sides.size() && absent > 0.0; ++j) {
-        const double chance = absent * sides[j].weight;
-        absent *= 1.0 - sides[j].weight;
-        double y = sides[j].y;
-        double w = 1.0;
-        for (size_t k = j + 1; k < sides.size(); ++k) {
-            const double share = part(sides[j].cost, sides[k].cost) * sides[k].weight;
-            if (!(share > 0.0)) break;
-            y += share * sides[k].y;
-            w += share;
-        }
-        sum += chance * y;
-        weights += chance * w;
-    }
-    return sum / weights;
+    return settled;
 }
 
-// The centre of the card in its column. Its places are the wanted centre and the sides of the
-// blocks (the free place nearest to any centre is one of them). A side costs its distance,
-// more below and more with little free room beside it, and much more for the height it covers
-// of other cards; it counts less the deeper it lies in other cards' room, unless the column is
-// full. The card takes the blend of the cheapest sides, and stays at the wanted centre as far
-// as that lies free of other cards' room.
-double settle(const Column& c, double wanted, const std::vector<Block>& blocks) {
-    if (!std::isfinite(wanted)) return wanted;
-    const FreeRoom free(blocks);
-    const double reach = 2.0 * (c.hh + c.gap);
-    const double fullness = reach > 0.0 ? smooth(1.0 - free.within(c.top, c.bottom) / reach) : 0.0;
-    const double coverCost = kCover + kFullCover * fullness;
-    // How far a centre reaches into a block's room, as far as the block counts.
-    const auto reachInto = [](double y, const Block& b) {
-        return b.presence * b.firm * coveredIn(y, b);
-    };
-    const auto cost = [&](double y) {
-        double distance = std::fabs(y - wanted);
-        if (y > wanted) distance *= kBelow;
-        if (reach > 0.0) {
-            const double room =
-                std::max(free.within(y - reach, y), free.within(y, y + reach)) / reach;
-            distance *= 1.0 + kTight * (1.0 - std::min(room, 1.0));
-        }
-        double covered = 0.0;
-        for (const Block& b : blocks) covered += reachInto(y, b);
-        return distance + coverCost * covered;
-    };
-
-    double held = 0.0;
-    for (const Block& b : blocks) held = std::max(held, reachInto(wanted, b));
-    if (!(held > 0.0)) return wanted;  // free: the card stays exactly where it wants to be
-
-    std::vector<Side> sides;
-    for (const Block& b : blocks) {
-        for (const double side : {b.lo, b.hi}) {
-            const double y = std::clamp(side, c.top, c.bottom);
-            // 1 where y lies free of every block, falling to 0 where it is covered fully.
-            double deepest = 0.0;
-            for (const Block& other : blocks) {
-                if (other.depth > 0.0)
-                    deepest = std::max(deepest, reachInto(y, other) / other.depth);
-            }
-            const double f = 1.0 - std::min(deepest, 1.0);
-            const double weight = b.presence * (f + fullness * (1.0 - f));
-            if (weight > 0.0) sides.push_back({y, cost(y), std::min(weight, 1.0)});
-        }
-    }
-    // Unreachable while the wanted centre is held: a held centre's block has a side, which
-    // counts unless it lies deep in other blocks, and then some other side lies free.
-    if (sides.empty()) return wanted;
-    std::sort(sides.begin(), sides.end(),
-              [](const Side& a, const Side& b) { return a.cost < b.cost; });
-    const double side = blendSides(sides);
-    // The farther the side, the deeper the card may reach into others' room before it has left
-    // the wanted centre for it: a short way is made quickly, a long one gradually.
-    const double band = std::max(c.gap, kStayReach * std::fabs(side - wanted));
-    double stay = 1.0;
-    for (const Block& b : blocks) {
-        const double limit = std::min(kStayDepth * b.depth, band);
-        if (limit > 0.0) {
-            stay = std::min(stay, 1.0 - std::min(reachInto(wanted, b) / limit, 1.0));
-        }
-    }
-    return stay * wanted + (1.0 - stay) * side;
+LabelU blockFor(const FrameSettings& centre, const FrameSettings::Label& label, const CardBounds& b,
+                double shown) {
+    const double s = centre.height / 1080.0;
+    const double px = s * centre.labelSize;
+    const double ax = (0.5 + 0.5 * label.x) * centre.width;
+    const double ay = (0.5 - 0.5 * label.y) * centre.height;
+    const double cx = (b.left + b.right) / 2.0, cy = (b.top + b.bottom) / 2.0;
+    const double hw = (b.right - b.left) / 2.0, hh = (b.bottom - b.top) / 2.0;
+    // The drawn quad holds card, stem and anchor, with room for the shadow below.
+    const double left = std::min(b.left, ax) - 26.0 * s;
+    const double top = std::min(b.top, ay) - 26.0 * s;
+    const double right = std::max(b.right, ax) + 26.0 * s;
+    const double bottom = std::max(b.bottom, ay) + 32.0 * s;
+    const double qx = (left + right) / 2.0;
+    const double qy = (top + bottom) / 2.0;
+    const auto f = [](double v) { return static_cast<float>(v); };
+    LabelU u;
+    u.rect = {f(qx), f(qy), f((right - left) / 2.0), f((bottom - top) / 2.0)};
+    u.card = {f(cx - qx), f(cy - qy), f(hw), f(hh)};
+    u.anchor = {f(ax - qx), f(ay - qy), f(5.5 * s), f(shown)};
+    u.style = {f(centre.labelStyle), f(std::min(1.05 * px, hh)), f(s), f(centre.exposure)};
+    u.colour = {centre.routeColour.r, centre.routeColour.g, centre.routeColour.b, 1.0f};
+    u.screen = {f(centre.width), f(centre.height), 0.0f, 0.0f};
+    return u;
 }
 
 }  // namespace
 
-CardPlacement placeCard(const FrameSettings& centre, const FrameSettings::Label& label,
-                        int imageWidth, int imageHeight, const std::vector<CardBounds>& placed) {
-    const double width = centre.width;
-    const double height = centre.height;
-    const double s = height / 1080.0;
-    const double px = s * centre.labelSize;
-    const double hw = imageWidth / 2.0;
-    const double hh = imageHeight / 2.0;
-    const double ax = (0.5 + 0.5 * label.x) * width;
-    const double ay = (0.5 - 0.5 * label.y) * height;
-    // The last station's card clears the pin.
-    const double lift = 16.0 * s + (label.last && centre.routePin ? 46.0 * s : 0.0);
-    const double margin = 20.0 * s;
-    Column column;
-    column.cx = std::clamp(ax, margin + hw, std::max(margin + hw, width - hw - margin));
-    column.hw = hw;
-    column.hh = hh;
-    column.gap = 8.0 * s;
-    column.top = margin + hh;
-    column.bottom = std::max(margin + hh, height - hh - margin);
-    const double wanted = std::clamp(ay - lift - hh, column.top, column.bottom);
-    const double cx = column.cx;
-
-    const double cy = settle(column, wanted, blocksOf(column, placed));
-
-    CardPlacement out;
-    out.bounds = {cx - hw, cy - hh, cx + hw, cy + hh, claimAt(label.alpha)};
-    // The drawn quad holds card, stem and anchor, with room for the shadow below.
-    const double left = std::min(out.bounds.left, ax) - 26.0 * s;
-    const double top = std::min(out.bounds.top, ay) - 26.0 * s;
-    const double right = std::max(out.bounds.right, ax) + 26.0 * s;
-    const double bottom = std::max(out.bounds.bottom, ay) + 32.0 * s;
-    const double qx = (left + right) / 2.0;
-    const double qy = (top + bottom) / 2.0;
-    const auto f = [](double v) { return static_cast<float>(v); };
-    LabelU& u = out.block;
-    u.rect = {f(qx), f(qy), f((right - left) / 2.0), f((bottom - top) / 2.0)};
-    u.card = {f(cx - qx), f(cy - qy), f(hw), f(hh)};
-    u.anchor = {f(ax - qx), f(ay - qy), f(5.5 * s), f(label.alpha)};
-    u.style = {f(centre.labelStyle), f(std::min(1.05 * px, hh)), f(s), f(centre.exposure)};
-    u.colour = {centre.routeColour.r, centre.routeColour.g, centre.routeColour.b, 1.0f};
-    u.screen = {f(width), f(height), 0.0f, 0.0f};
-    return out;
+std::vector<PlacedCard> layoutCards(const FrameSettings& centre,
+                                    const std::vector<CardRequest>& requests) {
+    std::vector<std::pair<std::size_t, CardRequest>> asked;
+    asked.reserve(requests.size());
+    for (const CardRequest& r : requests) {
+        if (r.label < centre.labels.size()) asked.push_back({r.label, r});
+    }
+    const std::vector<Laid> here = placeAll(centre, centre.labels, asked);
+    const std::vector<double> settled = settledAmong(centre, asked, here);
+    std::vector<PlacedCard> placed;
+    placed.reserve(asked.size());
+    for (std::size_t r = 0; r < asked.size(); ++r) {
+        PlacedCard out;
+        out.label = asked[r].first;
+        out.bounds = here[r].bounds;
+        out.shown = here[r].shown * settled[r];
+        out.block = blockFor(centre, centre.labels[out.label], out.bounds, out.shown);
+        placed.push_back(out);
+    }
+    return placed;
 }
 
 }  // namespace ql3d

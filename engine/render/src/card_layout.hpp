@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "ql3d/frame/frame_settings.hpp"
@@ -8,7 +9,7 @@
 namespace ql3d {
 
 // A placed label card in pixels, y downwards, and how firmly it keeps later cards away: 1 for a
-// card that shows fully, less as it fades, 0 for one too faint to push others.
+// card whose label shows at 0.9 or more, less as it fades, 0 for one too faint to push others.
 struct CardBounds {
     double left = 0.0;
     double top = 0.0;
@@ -17,17 +18,31 @@ struct CardBounds {
     double claim = 1.0;
 };
 
-struct CardPlacement {
-    LabelU block;
-    CardBounds bounds;
+// A label of the frame to lay out (its index in the frame's labels) and the size of its text
+// image in pixels.
+struct CardRequest {
+    std::size_t label = 0;
+    int width = 0;
+    int height = 0;
 };
 
-// Places the card of a label whose text image is imageWidth × imageHeight pixels above its
-// station, inside the picture, clear of the pin and, at the free place nearest to that, above or
-// below, of the cards placed before, as far as they claim their room; where no place is free,
-// where it covers them least. The place is a continuous function of the frame: where these rules
-// would switch from one place to another, the card glides between them.
-CardPlacement placeCard(const FrameSettings& centre, const FrameSettings::Label& label,
-                        int imageWidth, int imageHeight, const std::vector<CardBounds>& placed);
+// A laid out card: its label, its box, how much it shows (the label's opacity, dimmed where the
+// card lies on another one or changes place) and the block its draw reads.
+struct PlacedCard {
+    std::size_t label = 0;
+    CardBounds bounds;
+    double shown = 0.0;
+    LabelU block;
+};
+
+// Lays out the cards of a frame in the order asked, one for each request that names a label of
+// the frame. Each card stands above its station, inside the picture, clear of the pin and, at
+// the free place of its column nearest to that (above on a tie), clear of the cards before it
+// as far as they claim their room; where no place is free, where it covers them least, nearest
+// to its station, at three quarters of its opacity. A card beside the column pushes it out of
+// the way before the two touch. Where the frames around (labelsAround) show a card changing
+// place, it fades out before and in after, so that no card jumps while it shows.
+std::vector<PlacedCard> layoutCards(const FrameSettings& centre,
+                                    const std::vector<CardRequest>& requests);
 
 }  // namespace ql3d

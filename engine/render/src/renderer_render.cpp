@@ -557,8 +557,10 @@ bool Renderer::Impl::renderLocked(const Scene3D& scene, const RouteData* route,
         blurPass(blurPipeline, uiQuarterB, uiQuarterA, &down);
 
         const double s = static_cast<double>(height) / 1080.0;
-        std::vector<CardBounds> placed;
-        for (const FrameSettings::Label& label : centre.labels) {
+        std::vector<std::shared_ptr<gpu::Texture>> texts(centre.labels.size());
+        std::vector<CardRequest> requests;
+        for (std::size_t i = 0; i < centre.labels.size(); ++i) {
+            const FrameSettings::Label& label = centre.labels[i];
             LabelImage image;
             if (!cardImages || !cardImages(centre, label, s * centre.labelSize, &image)) continue;
             if (image.width < 1 || image.height < 1 ||
@@ -569,9 +571,11 @@ bool Renderer::Impl::renderLocked(const Scene3D& scene, const RouteData* route,
             if (!text) continue;
             text->replaceRegion(0, 0, image.width, image.height, image.rgba.data(),
                                 static_cast<std::size_t>(image.width) * 4);
-            const CardPlacement p = placeCard(centre, label, image.width, image.height, placed);
-            placed.push_back(p.bounds);
-            cards.push_back({p.block, std::move(text), p.bounds});
+            texts[i] = std::move(text);
+            requests.push_back({i, image.width, image.height});
+        }
+        for (PlacedCard& p : layoutCards(centre, requests)) {
+            cards.push_back({p.block, std::move(texts[p.label]), p.bounds});
         }
         auto enc = commands->renderCommandEncoder(screenPass(uiLayer, gpu::LoadAction::Clear));
         enc->setRenderPipelineState(labelPipeline);

@@ -177,9 +177,23 @@ void Quorlam3DPlugin::render(const OFX::RenderArguments& args) {
         }
         std::vector<ql3d::FrameSettings> frames;
         frames.reserve(static_cast<std::size_t>(m));
-        for (double t : subframeTimes(args.time, scaledShutter, m))
+        const std::vector<double> times = subframeTimes(args.time, scaledShutter, m);
+        for (double t : times)
             frames.push_back(ql3d::resolveFrame(frameParams.subframe(t), *sceneSnapshot,
                                                 routeSnapshot.get(), w, h));
+        // The labels come from the centre sub-frame. Its cards see a change of place coming in
+        // the frames around it and make it while faint; every frame still renders on its own.
+        ql3d::FrameSettings& centre = frames[frames.size() / 2];
+        if (!centre.labels.empty()) {
+            const double t = times[frames.size() / 2];
+            for (int k = -ql3d::kLabelsAround; k <= ql3d::kLabelsAround; ++k) {
+                centre.labelsAround.push_back(
+                    k == 0 ? centre.labels
+                           : ql3d::resolveFrame(frameParams.subframe(t + k), *sceneSnapshot,
+                                                routeSnapshot.get(), w, h)
+                                 .labels);
+            }
+        }
 
         std::lock_guard lock(renderMutex);
         ql3d::RenderTimings timings{};

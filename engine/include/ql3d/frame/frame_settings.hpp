@@ -11,6 +11,9 @@
 
 namespace ql3d {
 
+// How many frames before and after its own a frame's label cards look at.
+inline constexpr int kLabelsAround = 3;
+
 // Everything the renderer needs for one (sub-)frame, resolved from the parameters, the scene and
 // the route: camera and matrices, sun, shading, layer switches, route drawing and the station
 // labels on screen. The renderer reads nothing else. Pixel sizes are given for an image of 1080
@@ -87,6 +90,10 @@ struct FrameSettings {
     bool cullChunks = true;
 
     std::vector<Label> labels;
+    // The labels of the frames around this one, a frame apart: kLabelsAround frames before,
+    // this one, as many after; empty where they are not known. The label cards see a change of
+    // place coming in them and make it while faint.
+    std::vector<std::vector<Label>> labelsAround;
     std::int32_t labelStyle = 0;
     std::int32_t labelFont = 0;
     double labelSize = 30.0;  // title size in pixels

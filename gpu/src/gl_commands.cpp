@@ -1,5 +1,6 @@
 #include <array>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "gl_device.hpp"
@@ -159,7 +160,9 @@ GlRenderCommandEncoder::GlRenderCommandEncoder(GlDevice& device, GlCommandBuffer
     : device_(device), owner_(owner), pass_(pass) {
     auto colour = std::dynamic_pointer_cast<GlTexture>(pass.colourAttachment0.texture);
     auto depth = std::dynamic_pointer_cast<GlTexture>(pass.depthAttachment.texture);
-    const Texture* any = colour ? static_cast<Texture*>(colour.get()) : depth.get();
+    auto stencil = std::dynamic_pointer_cast<GlTexture>(pass.stencilAttachment.texture);
+    const Texture* any =
+        colour ? static_cast<Texture*>(colour.get()) : (depth ? depth.get() : stencil.get());
     if (!any) {
         owner_.fail("render pass without attachments");
         return;
@@ -173,6 +176,8 @@ GlRenderCommandEncoder::GlRenderCommandEncoder(GlDevice& device, GlCommandBuffer
     }
     glNamedFramebufferReadBuffer(framebuffer_, GL_NONE);
     if (depth) glNamedFramebufferTexture(framebuffer_, GL_DEPTH_ATTACHMENT, depth->name(), 0);
+    // One texture may be both: its depth and its stencil then attach to their own points.
+    if (stencil) glNamedFramebufferTexture(framebuffer_, GL_STENCIL_ATTACHMENT, stencil->name(), 0);
     if (glCheckNamedFramebufferStatus(framebuffer_, GL_DRAW_FRAMEBUFFER) !=
         GL_FRAMEBUFFER_COMPLETE) {
         owner_.fail("incomplete render pass");
@@ -194,6 +199,11 @@ GlRenderCommandEncoder::GlRenderCommandEncoder(GlDevice& device, GlCommandBuffer
         const GLfloat value = static_cast<GLfloat>(pass.depthAttachment.clearDepth);
         glDepthMask(GL_TRUE);
         glClearNamedFramebufferfv(framebuffer_, GL_DEPTH, 0, &value);
+    }
+    if (stencil && pass.stencilAttachment.loadAction == LoadAction::Clear) {
+        const GLint value = static_cast<GLint>(pass.stencilAttachment.clearStencil & 0xFFu);
+        glStencilMask(0xFFu);  // the clear writes only the bits of the write mask
+        glClearNamedFramebufferiv(framebuffer_, GL_STENCIL, 0, &value);
     }
 }
 
@@ -227,6 +237,21 @@ bool GlRenderCommandEncoder::prepare() {
     } else {
         glDisable(GL_DEPTH_TEST);
     }
+    if (pass_.stencilAttachment.texture) {
+        const DepthStencilDescriptor dd = depth_ ? depth_->descriptor() : DepthStencilDescriptor{};
+        glEnable(GL_STENCIL_TEST);
+        const std::pair<GLenum, const StencilDescriptor*> faces[] = {
+            {GL_FRONT, &dd.frontFaceStencil}, {GL_BACK, &dd.backFaceStencil}};
+        for (const auto& [face, sd] : faces) {
+            glStencilFuncSeparate(face, glCompare(sd->stencilCompareFunction), 0, sd->readMask);
+            glStencilOpSeparate(face, glStencilOperation(sd->stencilFailureOperation),
+                                glStencilOperation(sd->depthFailureOperation),
+                                glStencilOperation(sd->depthStencilPassOperation));
+            glStencilMaskSeparate(face, sd->writeMask);
+        }
+    } else {
+        glDisable(GL_STENCIL_TEST);
+    }
     for (unsigned i = 0; i < kTextureSlots; ++i) {
         if (!textures_[i]) continue;
         glBindTextureUnit(i, textures_[i]->name());
@@ -257,6 +282,11 @@ void GlRenderCommandEncoder::endEncoding() {
     if (valid_ && pass_.depthAttachment.texture &&
         pass_.depthAttachment.storeAction == StoreAction::DontCare) {
         const GLenum attachment = GL_DEPTH_ATTACHMENT;
+        glInvalidateNamedFramebufferData(framebuffer_, 1, &attachment);
+    }
+    if (valid_ && pass_.stencilAttachment.texture &&
+        pass_.stencilAttachment.storeAction == StoreAction::DontCare) {
+        const GLenum attachment = GL_STENCIL_ATTACHMENT;
         glInvalidateNamedFramebufferData(framebuffer_, 1, &attachment);
     }
     if (valid_ && c.texture && c.storeAction == StoreAction::DontCare) {

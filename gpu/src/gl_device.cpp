@@ -116,10 +116,15 @@ GlDevice::GlDevice(std::shared_ptr<GlWorker> worker) : worker_(std::move(worker)
         const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
         name_ = renderer ? renderer : "OpenGL";
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
+        // Counts that colour, depth, and depth with stencil all offer.
         const std::vector<int> colour = sampleCountsOf(GL_RGBA16F);
         const std::vector<int> depth = sampleCountsOf(GL_DEPTH_COMPONENT32F);
+        const std::vector<int> stencil = sampleCountsOf(GL_DEPTH32F_STENCIL8);
+        const auto offers = [](const std::vector<int>& counts, int c) {
+            return std::find(counts.begin(), counts.end(), c) != counts.end();
+        };
         for (int c : colour)
-            if (std::find(depth.begin(), depth.end(), c) != depth.end()) sampleCounts_.push_back(c);
+            if (offers(depth, c) && offers(stencil, c)) sampleCounts_.push_back(c);
         uniforms_ = std::make_unique<GlUniformRing>();
     });
 }

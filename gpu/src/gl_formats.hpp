@@ -12,12 +12,15 @@ inline GLenum glInternalFormat(PixelFormat format) {
         case PixelFormat::RGBA16Float: return GL_RGBA16F;
         case PixelFormat::RGBA32Float: return GL_RGBA32F;
         case PixelFormat::Depth32Float: return GL_DEPTH_COMPONENT32F;
+        case PixelFormat::Depth32FloatStencil8: return GL_DEPTH32F_STENCIL8;
         case PixelFormat::Invalid: break;
     }
     return GL_NONE;
 }
 
-inline bool isDepthFormat(PixelFormat format) { return format == PixelFormat::Depth32Float; }
+inline bool isDepthFormat(PixelFormat format) {
+    return format == PixelFormat::Depth32Float || format == PixelFormat::Depth32FloatStencil8;
+}
 
 inline GLenum glCompare(CompareFunction f) {
     switch (f) {
@@ -31,6 +34,20 @@ inline GLenum glCompare(CompareFunction f) {
         case CompareFunction::Always: return GL_ALWAYS;
     }
     return GL_ALWAYS;
+}
+
+inline GLenum glStencilOperation(StencilOperation op) {
+    switch (op) {
+        case StencilOperation::Keep: return GL_KEEP;
+        case StencilOperation::Zero: return GL_ZERO;
+        case StencilOperation::Replace: return GL_REPLACE;
+        case StencilOperation::IncrementClamp: return GL_INCR;
+        case StencilOperation::DecrementClamp: return GL_DECR;
+        case StencilOperation::Invert: return GL_INVERT;
+        case StencilOperation::IncrementWrap: return GL_INCR_WRAP;
+        case StencilOperation::DecrementWrap: return GL_DECR_WRAP;
+    }
+    return GL_KEEP;
 }
 
 inline GLenum glBlend(BlendFactor f) {

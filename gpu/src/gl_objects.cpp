@@ -59,6 +59,8 @@ ClientFormat clientFormat(PixelFormat f) {
         case PixelFormat::RGBA16Float: return {GL_RGBA, GL_HALF_FLOAT, 8};
         case PixelFormat::RGBA32Float: return {GL_RGBA, GL_FLOAT, 16};
         case PixelFormat::Depth32Float: return {GL_DEPTH_COMPONENT, GL_FLOAT, 4};
+        case PixelFormat::Depth32FloatStencil8:
+            return {GL_DEPTH_STENCIL, GL_FLOAT_32_UNSIGNED_INT_24_8_REV, 8};
         case PixelFormat::Invalid: break;
     }
     return {};

@@ -244,6 +244,92 @@ TEST_F(GpuDevice, DepthStatesCompareAndWrite) {
     });
 }
 
+// A stencil that lets the first fragment of each sample through: translucent triangles over the
+// whole target, of either winding and added with One, One, give the colour once per pass, with
+// one sample and with four; a triangle that fails the depth test first leaves the stencil as it
+// was, and each pass starts from the cleared stencil.
+TEST_F(GpuDevice, StencilLetsTheFirstFragmentOfEachSampleThrough) {
+    for (int samples : {1, 4}) {
+        SCOPED_TRACE(samples);
+        device->perform([&] {
+            auto out = texture(gpu::PixelFormat::RGBA32Float, 4, 4);
+            auto colour = samples > 1 ? texture(gpu::PixelFormat::RGBA32Float, 4, 4, samples) : out;
+            auto depthStencil = texture(gpu::PixelFormat::Depth32FloatStencil8, 4, 4, samples);
+            ASSERT_TRUE(out && colour && depthStencil);
+            gpu::RenderPipelineDescriptor d;
+            d.vertexFunction = library->newFunctionWithName("flatVS");
+            d.fragmentFunction = library->newFunctionWithName("colourFS");
+            d.rasterSampleCount = samples;
+            d.colourAttachment0.pixelFormat = gpu::PixelFormat::RGBA32Float;
+            d.colourAttachment0.blendingEnabled = true;
+            d.colourAttachment0.destinationRGBBlendFactor = gpu::BlendFactor::One;
+            d.colourAttachment0.destinationAlphaBlendFactor = gpu::BlendFactor::One;
+            d.depthAttachmentPixelFormat = gpu::PixelFormat::Depth32FloatStencil8;
+            d.stencilAttachmentPixelFormat = gpu::PixelFormat::Depth32FloatStencil8;
+            d.vertexAttributes = {{0, gpu::VertexFormat::Float3, 0}};
+            d.vertexStride = 12;
+            std::string error;
+            auto p = device->newRenderPipelineState(d, &error);
+            ASSERT_TRUE(p) << error;
+            gpu::StencilDescriptor first;
+            first.stencilCompareFunction = gpu::CompareFunction::Equal;
+            first.depthStencilPassOperation = gpu::StencilOperation::IncrementClamp;
+            gpu::DepthStencilDescriptor dd;
+            dd.depthCompareFunction = gpu::CompareFunction::GreaterEqual;
+            dd.frontFaceStencil = dd.backFaceStencil = first;
+            auto once = device->newDepthStencilState(dd);
+            // Both windings: the stencil of either face counts.
+            const float behind[] = {-1, -1, 0.25f, 3, -1, 0.25f, -1, 3, 0.25f};
+            const float front[] = {-1, -1, 0.75f, 3, -1, 0.75f, -1, 3, 0.75f};
+            const float back[] = {-1, -1, 0.75f, -1, 3, 0.75f, 3, -1, 0.75f};
+            auto behindBuf = device->newBuffer(behind, sizeof behind);
+            auto frontBuf = device->newBuffer(front, sizeof front);
+            auto backBuf = device->newBuffer(back, sizeof back);
+            const unsigned idx[] = {0, 1, 2};
+            auto indices = device->newBuffer(idx, sizeof idx);
+            ASSERT_TRUE(behindBuf && frontBuf && backBuf && indices);
+            auto queue = device->newCommandQueue();
+            for (int pass = 0; pass < 2; ++pass) {
+                auto cb = queue->commandBuffer();
+                gpu::RenderPassDescriptor rp;
+                rp.colourAttachment0.texture = colour;
+                rp.colourAttachment0.loadAction =
+                    pass == 0 ? gpu::LoadAction::Clear : gpu::LoadAction::Load;
+                if (samples > 1) {
+                    rp.colourAttachment0.resolveTexture = out;
+                    rp.colourAttachment0.storeAction = gpu::StoreAction::MultisampleResolve;
+                }
+                rp.depthAttachment.texture = depthStencil;
+                rp.depthAttachment.loadAction = gpu::LoadAction::Clear;
+                rp.depthAttachment.clearDepth = 0.5;
+                rp.stencilAttachment.texture = depthStencil;
+                rp.stencilAttachment.loadAction = gpu::LoadAction::Clear;
+                rp.stencilAttachment.clearStencil = 0;
+                auto enc = cb->renderCommandEncoder(rp);
+                enc->setRenderPipelineState(p);
+                enc->setDepthStencilState(once);
+                const float c[4] = {0.25f, 0.125f, 0.0f, 0.25f};
+                enc->setFragmentBytes(c, 16, 0);
+                for (const auto& buffer : {behindBuf, frontBuf, backBuf, frontBuf}) {
+                    enc->setVertexBuffer(buffer, 0, 0);
+                    enc->drawIndexedPrimitives(gpu::PrimitiveType::Triangle, 3, indices, 0);
+                }
+                enc->endEncoding();
+                cb->commit();
+                cb->waitUntilCompleted();
+                ASSERT_EQ(cb->status(), gpu::CommandBufferStatus::Completed)
+                    << cb->errorDescription();
+                const std::vector<float> px = read(*out);
+                // Once in the first pass, once more in the second.
+                for (std::size_t i = 0; i < px.size(); i += 4) {
+                    ASSERT_FLOAT_EQ(px[i], 0.25f * (pass + 1)) << "pixel " << i / 4;
+                    ASSERT_FLOAT_EQ(px[i + 1], 0.125f * (pass + 1)) << "pixel " << i / 4;
+                }
+            }
+        });
+    }
+}
+
 // A comparison sampler (LessEqual) on a depth map cleared to 0.5: the reference passes when it
 // is not above the stored depth.
 TEST_F(GpuDevice, ComparisonSamplerComparesAgainstTheStoredDepth) {

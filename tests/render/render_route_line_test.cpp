@@ -538,4 +538,111 @@ TEST(RenderRouteLine, AHillInFrontStillHidesTheLine) {
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// The hidden part
+
+// Whether the sight line from the eye to p passes through the box x0..x1, y0..y1, 0..top.
+bool behindBox(const Vec3& eye, const Vec3& p, double x0, double y0, double x1, double y1,
+               double top) {
+    double enter = 0.0, leave = 1.0;
+    const double from[3] = {eye.x, eye.y, eye.z}, to[3] = {p.x, p.y, p.z};
+    const double lo[3] = {x0, y0, 0.0}, hi[3] = {x1, y1, top};
+    for (int k = 0; k < 3; ++k) {
+        const double d = to[k] - from[k];
+        if (std::fabs(d) < 1e-12) {
+            if (from[k] < lo[k] || from[k] > hi[k]) return false;
+            continue;
+        }
+        const double a = (lo[k] - from[k]) / d, b = (hi[k] - from[k]) / d;
+        enter = std::max(enter, std::min(a, b));
+        leave = std::min(leave, std::max(a, b));
+    }
+    return enter < leave;
+}
+
+struct FaintCase {
+    const char* name;
+    int quality;    // 0 preview (2 samples), 1 final (4 samples)
+    int subframes;  // identical sub-frames, averaged
+};
+
+// A zig-zag with a point every 2 m lies behind a wall 40 m high and is seen from 6 m above the
+// ground, so that its short segments, their joins and its sharp turns overlap each other on
+// screen many times over. Every pixel inside the line's footprint (its own projection, the
+// smoothed rim and the ends left out) shows the hidden part as one layer of 0.4 of the line's
+// colour over the wall: no overlap blends it twice and no pixel of it is left out, with either
+// sample count and with sub-frames.
+TEST(RenderRouteLine, TheHiddenPartIsOneEvenLayer) {
+    constexpr int kW = 960, kH = 540;
+    constexpr double kRouteWidth = 30.0;  // 7.5 px half width at 540 lines
+    constexpr double kFaint = 0.4;
+    const double half = halfWidthPx(kRouteWidth, kH);
+    qltest::HandScene hand;
+    hand.ground(3000.0);
+    hand.building(-150.0, 10.0, 150.0, 20.0, 40.0, 0.0f);
+    const auto scene = hand.build();
+    const std::vector<Vec3> corners = {{-40, 90, 0}, {30, 110, 0},  {-30, 130, 0},
+                                       {35, 150, 0}, {-25, 170, 0}, {30, 190, 0}};
+    const auto route = ql3d::RouteData::fromLocal(polyline(corners, 2.0), {"A", "B"}, {});
+    ASSERT_TRUE(route);
+    const Vec3 eye{0.0, -30.0, 24.0}, target{0.0, 140.0, 0.0};
+    for (const Vec3& p : route->points)
+        ASSERT_TRUE(behindBox(eye, p + Vec3{0.0, 0.0, 0.9}, -150.0, 10.0, 150.0, 20.0, 40.0))
+            << "the wall does not hide (" << p.x << ", " << p.y << ")";
+
+    const FaintCase cases[] = {{"preview", 0, 1}, {"final", 1, 1}, {"subframes", 0, 3}};
+    for (const FaintCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ql3d::UserParams u = lineOnly(kRouteWidth);
+        u.routeXray = true;
+        u.quality = c.quality;
+        const ql3d::FrameSettings f = aimed(u, *scene, *route, kW, kH, eye, target);
+        ASSERT_EQ(f.vignetteStrength, 0.0);
+        // Every corner folds on screen.
+        double along = 0.0;
+        for (std::size_t i = 1; i + 1 < corners.size(); ++i) {
+            along += ql3d::length(corners[i] - corners[i - 1]);
+            double turn = 0.0;
+            ASSERT_TRUE(qltest::screenTurn(f, *route, along, 4.0, &turn));
+            EXPECT_GT(turn, 150.0) << "corner " << i;
+        }
+        ql3d::FrameSettings bare = f;
+        bare.routeShown = false;
+        const std::string name = std::string("route-faint-") + c.name;
+        const Image with = qltest::renderOrThrow(
+            *scene, route.get(), std::vector<ql3d::FrameSettings>(c.subframes, f), name);
+        const Image without = qltest::renderOrThrow(
+            *scene, route.get(), std::vector<ql3d::FrameSettings>(c.subframes, bare),
+            name + "-bare");
+        const Coverage cover = coverage(with, without, qltest::lineColour(f));
+
+        const auto chain = screenChain(f, *route, 0.5);
+        ASSERT_TRUE(chain.front().seen && chain.back().seen);
+        int inside = 0, twice = 0, missing = 0;
+        double least = 1.0, most = 0.0;
+        for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x < kW; ++x) {
+                const double px = x + 0.5, py = y + 0.5;
+                // Inside by more than the smoothed rim, and away from the ends, which are cut
+                // square where the footprint is round.
+                if (chainDistance(chain, px, py) > half - 1.5) continue;
+                if (std::hypot(px - chain.front().x, py - chain.front().y) < half + 1.0 ||
+                    std::hypot(px - chain.back().x, py - chain.back().y) < half + 1.0)
+                    continue;
+                ++inside;
+                const double v = cover.at(x, y);
+                least = std::min(least, v);
+                most = std::max(most, v);
+                if (v > kFaint + 0.03) ++twice;
+                if (v < kFaint - 0.03) ++missing;
+            }
+        }
+        ASSERT_GT(inside, 3000);
+        EXPECT_EQ(twice, 0) << "of " << inside << " pixels show more than one layer, up to "
+                            << most;
+        EXPECT_EQ(missing, 0) << "of " << inside << " pixels show less than one layer, down to "
+                              << least;
+    }
+}
+
 }  // namespace

@@ -91,6 +91,20 @@ TEST_F(RendererSetupFake, StartsWithTheDeviceNameAndEveryState) {
     EXPECT_TRUE(impl->depthMain->descriptor().depthWriteEnabled);
     EXPECT_FALSE(impl->depthTest->descriptor().depthWriteEnabled);
     EXPECT_EQ(impl->depthBehind->descriptor().depthCompareFunction, gpu::CompareFunction::Less);
+    // The hidden route blends each sample once: it passes where the stencil is still 0 and
+    // raises it; every other state leaves the stencil alone.
+    for (const gpu::StencilDescriptor& face : {impl->depthBehind->descriptor().frontFaceStencil,
+                                               impl->depthBehind->descriptor().backFaceStencil}) {
+        EXPECT_EQ(face.stencilCompareFunction, gpu::CompareFunction::Equal);
+        EXPECT_EQ(face.depthStencilPassOperation, gpu::StencilOperation::IncrementClamp);
+        EXPECT_EQ(face.depthFailureOperation, gpu::StencilOperation::Keep);
+        EXPECT_EQ(face.stencilFailureOperation, gpu::StencilOperation::Keep);
+    }
+    for (const auto* state : {&impl->depthMain, &impl->depthTest, &impl->depthAlways}) {
+        const gpu::StencilDescriptor& face = (*state)->descriptor().frontFaceStencil;
+        EXPECT_EQ(face.stencilCompareFunction, gpu::CompareFunction::Always);
+        EXPECT_EQ(face.depthStencilPassOperation, gpu::StencilOperation::Keep);
+    }
     EXPECT_EQ(impl->depthAlways->descriptor().depthCompareFunction, gpu::CompareFunction::Always);
     EXPECT_EQ(impl->depthShadow->descriptor().depthCompareFunction, gpu::CompareFunction::Less);
     EXPECT_TRUE(impl->depthShadow->descriptor().depthWriteEnabled);
@@ -120,6 +134,10 @@ TEST_F(RendererSetupFake, ScenePipelinesAreMadeOncePerSampleCountAndRetriedAfter
     EXPECT_EQ(contact.destinationAlphaBlendFactor, gpu::BlendFactor::One);
     EXPECT_EQ(two->route->descriptor().colourAttachment0.destinationAlphaBlendFactor,
               gpu::BlendFactor::OneMinusSourceAlpha);
+    EXPECT_EQ(two->route->descriptor().depthAttachmentPixelFormat,
+              gpu::PixelFormat::Depth32FloatStencil8);
+    EXPECT_EQ(two->route->descriptor().stencilAttachmentPixelFormat,
+              gpu::PixelFormat::Depth32FloatStencil8);
     // One surface program per draw kind, its fragment part with and without the shadow lookup;
     // the base plane never reads the shadow.
     const char* const entries[7][3] = {
@@ -170,7 +188,7 @@ TEST_F(RendererSetupFake, TargetsAreRemadeWhenSizeOrSampleCountChanges) {
     ASSERT_TRUE(impl->ensureTargets(1920, 1080, 2, 2048, false, &message));
     EXPECT_TRUE(impl->msaaColour);
     EXPECT_EQ(impl->msaaColour->sampleCount(), 2);
-    EXPECT_EQ(impl->depth->pixelFormat(), gpu::PixelFormat::Depth32Float);
+    EXPECT_EQ(impl->depth->pixelFormat(), gpu::PixelFormat::Depth32FloatStencil8);
     EXPECT_EQ(impl->output->pixelFormat(), gpu::PixelFormat::RGBA32Float);
     EXPECT_EQ(impl->output->descriptor().storageMode, gpu::StorageMode::Shared);
     EXPECT_FALSE(impl->accumulation);

@@ -77,7 +77,7 @@ struct Renderer::Impl {
     std::map<std::int32_t, Pipelines> pipelines;
     std::shared_ptr<gpu::DepthStencilState> depthMain;
     std::shared_ptr<gpu::DepthStencilState> depthTest;
-    std::shared_ptr<gpu::DepthStencilState> depthBehind;
+    std::shared_ptr<gpu::DepthStencilState> depthBehind;  // each sample once, by the stencil
     std::shared_ptr<gpu::DepthStencilState> depthAlways;
     std::shared_ptr<gpu::DepthStencilState> depthShadow;
     std::shared_ptr<gpu::SamplerState> shadowSampler;

@@ -400,6 +400,10 @@ bool Renderer::Impl::renderLocked(const Scene3D& scene, const RouteData* route,
         pass.depthAttachment.loadAction = gpu::LoadAction::Clear;
         pass.depthAttachment.storeAction = gpu::StoreAction::DontCare;
         pass.depthAttachment.clearDepth = 0.0;  // reverse depth: greater is nearer
+        pass.stencilAttachment.texture = depth;
+        pass.stencilAttachment.loadAction = gpu::LoadAction::Clear;
+        pass.stencilAttachment.storeAction = gpu::StoreAction::DontCare;
+        pass.stencilAttachment.clearStencil = 0;
         auto enc = commands->renderCommandEncoder(pass);
         enc->setVertexBytes(&u, sizeof u, 1);
         enc->setFragmentBytes(&u, sizeof u, 1);
@@ -469,13 +473,20 @@ bool Renderer::Impl::renderLocked(const Scene3D& scene, const RouteData* route,
             enc->setFragmentBytes(&d, sizeof d, 2);
             enc->drawIndexedPrimitives(gpu::PrimitiveType::Triangle, count, routeGeometry->indices, 0);
             if (f.routeXray) {
-                // The hidden part, faint, where buildings or terrain cover the route.
+                // The hidden part, faint, where buildings or terrain cover the route: one even
+                // layer, as the stencil lets each sample blend once. The line's full middle
+                // goes first, so that where the smoothed rim of one segment lies over another
+                // segment, that segment's middle takes the sample; the rims fill what is left.
                 d.colour.w = 0.4f;
                 d.params.y = 1.0f;
                 enc->setDepthStencilState(depthBehind);
-                enc->setVertexBytes(&d, sizeof d, 2);
-                enc->setFragmentBytes(&d, sizeof d, 2);
-                enc->drawIndexedPrimitives(gpu::PrimitiveType::Triangle, count, routeGeometry->indices, 0);
+                for (const float middleOnly : {1.0f, 0.0f}) {
+                    d.params.z = middleOnly;
+                    enc->setVertexBytes(&d, sizeof d, 2);
+                    enc->setFragmentBytes(&d, sizeof d, 2);
+                    enc->drawIndexedPrimitives(gpu::PrimitiveType::Triangle, count,
+                                               routeGeometry->indices, 0);
+                }
             }
         }
 

@@ -55,11 +55,20 @@ void blendOver(gpu::ColourAttachmentDescriptor& c, gpu::BlendFactor source,
     c.destinationRGBBlendFactor = c.destinationAlphaBlendFactor = destination;
 }
 
+// With `once`, a sample passes only while its stencil is 0 and raises it when it does, so that
+// overlapping triangles of a translucent layer blend each sample once, whichever comes first
+// (the main pass clears the stencil to 0).
 std::shared_ptr<gpu::DepthStencilState> depthState(gpu::Device& device, gpu::CompareFunction f,
-                                                   bool write) {
+                                                   bool write, bool once = false) {
     gpu::DepthStencilDescriptor d;
     d.depthCompareFunction = f;
     d.depthWriteEnabled = write;
+    if (once) {
+        gpu::StencilDescriptor s;
+        s.stencilCompareFunction = gpu::CompareFunction::Equal;
+        s.depthStencilPassOperation = gpu::StencilOperation::IncrementClamp;
+        d.frontFaceStencil = d.backFaceStencil = s;
+    }
     return device.newDepthStencilState(d);
 }
 
@@ -141,7 +150,7 @@ bool Renderer::Impl::init(const DeviceMaker& makeDevice, std::string* message) {
 
         depthMain = depthState(*device, gpu::CompareFunction::GreaterEqual, true);
         depthTest = depthState(*device, gpu::CompareFunction::GreaterEqual, false);
-        depthBehind = depthState(*device, gpu::CompareFunction::Less, false);
+        depthBehind = depthState(*device, gpu::CompareFunction::Less, false, true);
         depthAlways = depthState(*device, gpu::CompareFunction::Always, false);
         depthShadow = depthState(*device, gpu::CompareFunction::Less, true);
 
@@ -169,7 +178,8 @@ Pipelines* Renderer::Impl::pipelinesFor(std::int32_t samples, std::string* messa
         if (!d.vertexFunction || !d.fragmentFunction) return nullptr;
         d.rasterSampleCount = samples;
         d.colourAttachment0.pixelFormat = gpu::PixelFormat::RGBA16Float;
-        d.depthAttachmentPixelFormat = gpu::PixelFormat::Depth32Float;
+        d.depthAttachmentPixelFormat = gpu::PixelFormat::Depth32FloatStencil8;
+        d.stencilAttachmentPixelFormat = gpu::PixelFormat::Depth32FloatStencil8;
         if (premultiplied)
             blendOver(d.colourAttachment0, gpu::BlendFactor::One,
                       gpu::BlendFactor::OneMinusSourceAlpha);
@@ -252,8 +262,9 @@ bool Renderer::Impl::ensureTargets(std::int32_t width, std::int32_t height, std:
         if (samples >= 2)
             msaaColour = texture(PixelFormat::RGBA16Float, width, height, samples,
                                  StorageMode::Memoryless, kTarget);
-        depth = texture(PixelFormat::Depth32Float, width, height, samples, StorageMode::Memoryless,
-                        kTarget);
+        // The stencil marks the samples the route's hidden part has blended already.
+        depth = texture(PixelFormat::Depth32FloatStencil8, width, height, samples,
+                        StorageMode::Memoryless, kTarget);
         resolve = texture(PixelFormat::RGBA16Float, width, height, 1, StorageMode::Private,
                           kReadTarget);
         output = texture(PixelFormat::RGBA32Float, width, height, 1, StorageMode::Shared, kTarget);

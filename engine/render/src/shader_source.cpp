@@ -698,6 +698,8 @@ void main() {
     bool casing = F.route.z > 0.5 && D.params.y < 0.5;
     float edge = casing ? 0.62 : 1.0;
     float core = 1.0 - smoothstep(edge - aa, edge + aa, a);
+    // The hidden part's first draw: only where the line is at its full alpha.
+    if (D.params.z > 0.5 && core < 1.0) discard;
     float outer = 1.0 - smoothstep(1.0 - 2.0 * aa, 1.0, a);
     vec3 c = F.routeColour.rgb * F.route.w;
     vec3 colour = casing ? mix(F.routeCasing.rgb, c, core) : c;

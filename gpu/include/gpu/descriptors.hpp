@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -52,14 +53,31 @@ struct RenderPipelineDescriptor {
     int rasterSampleCount = 1;
     ColourAttachmentDescriptor colourAttachment0;
     PixelFormat depthAttachmentPixelFormat = PixelFormat::Invalid;
+    PixelFormat stencilAttachmentPixelFormat = PixelFormat::Invalid;
     // Layout of vertex buffer 0; empty when the program makes its vertices itself.
     std::vector<VertexAttribute> vertexAttributes;
     std::size_t vertexStride = 0;
 };
 
+// The stencil test of one face: the stored value, masked with readMask, is compared with the
+// reference value 0 (the encoder has no other); the operation for the outcome writes the bits
+// of writeMask. The default passes everything and changes nothing.
+struct StencilDescriptor {
+    CompareFunction stencilCompareFunction = CompareFunction::Always;
+    StencilOperation stencilFailureOperation = StencilOperation::Keep;
+    StencilOperation depthFailureOperation = StencilOperation::Keep;
+    StencilOperation depthStencilPassOperation = StencilOperation::Keep;
+    std::uint32_t readMask = 0xFF;
+    std::uint32_t writeMask = 0xFF;
+};
+
+// Front and back faces have a stencil test each, which applies in passes with a stencil
+// attachment.
 struct DepthStencilDescriptor {
     CompareFunction depthCompareFunction = CompareFunction::Always;
     bool depthWriteEnabled = false;
+    StencilDescriptor frontFaceStencil;
+    StencilDescriptor backFaceStencil;
 };
 
 // compareFunction Never makes an ordinary sampler; any other a comparison sampler for depth
@@ -87,9 +105,18 @@ struct RenderPassDepthAttachment {
     double clearDepth = 1.0;
 };
 
+// The stencil of a depth and stencil texture; the same texture may be the depth attachment.
+struct RenderPassStencilAttachment {
+    std::shared_ptr<Texture> texture;
+    LoadAction loadAction = LoadAction::DontCare;
+    StoreAction storeAction = StoreAction::DontCare;
+    std::uint32_t clearStencil = 0;
+};
+
 struct RenderPassDescriptor {
     RenderPassColourAttachment colourAttachment0;
     RenderPassDepthAttachment depthAttachment;
+    RenderPassStencilAttachment stencilAttachment;
 };
 
 }  // namespace gpu

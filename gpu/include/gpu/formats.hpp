@@ -9,6 +9,7 @@ enum class PixelFormat {
     RGBA16Float,
     RGBA32Float,
     Depth32Float,
+    Depth32FloatStencil8,  // depth as Depth32Float with an 8-bit stencil beside it
 };
 
 // Where a texture's texels live. The GL backend keeps every texture in GPU memory; Shared only
@@ -34,6 +35,18 @@ enum class CompareFunction {
     NotEqual,
     GreaterEqual,
     Always,
+};
+
+// What a stencil test does to the stored value; the clamped ones stop at 0 and 255.
+enum class StencilOperation {
+    Keep,
+    Zero,
+    Replace,
+    IncrementClamp,
+    DecrementClamp,
+    Invert,
+    IncrementWrap,
+    DecrementWrap,
 };
 
 enum class BlendFactor {

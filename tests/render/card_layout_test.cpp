@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -157,6 +158,7 @@ TEST(CardLayout, RandomCrowdedFramesKeepTheStillPromises) {
             if (++faults <= 10) ADD_FAILURE() << "frame " << frame << ": " << fault;
         }
     }
+    std::printf("%zu of %zu cards dimmed\n", dimmed, cards);
     EXPECT_EQ(faults, 0u);
     EXPECT_LE(static_cast<double>(dimmed), 0.10 * static_cast<double>(cards))
         << dimmed << " of " << cards << " cards dimmed";

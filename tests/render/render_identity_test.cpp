@@ -41,18 +41,18 @@ struct IdentityCase {
 
 const IdentityCase kCases[] = {
     // name, look, shadows, quality, sub-frames, provenance, hash
-    {"Hell", 0, true, 0, 1, false, 0x38cd438e0b6210f0ull},
-    {"HellNoShadows", 0, false, 0, 1, false, 0x1cc346c59dec7aedull},
-    {"Nacht", 1, true, 0, 1, false, 0x77f1e7b3aaee11fcull},
-    {"NachtNoShadows", 1, false, 0, 1, false, 0xb8d6bee6efe27bceull},
-    {"Blaupause", 2, true, 0, 1, false, 0xd1d99ebddbb9f91eull},
-    {"BlaupauseNoShadows", 2, false, 0, 1, false, 0x416d24d86a4c76bfull},
-    {"Ton", 3, true, 0, 1, false, 0x4670bb58ba8aa36dull},
-    {"TonNoShadows", 3, false, 0, 1, false, 0x3967d2d8f05fb5d7ull},
-    {"HellFinal", 0, true, 1, 1, false, 0x053986bd1057d5e7ull},
-    {"HellSubframes", 0, true, 0, 4, false, 0xb264e2da4085bd36ull},
-    {"HellSubframesNoShadows", 0, false, 0, 4, false, 0x418c00c858acd696ull},
-    {"NachtProvenance", 1, true, 0, 1, true, 0xe77bb22ac1b17324ull},
+    {"Hell", 0, true, 0, 1, false, 0x55ebedf3136f268eull},
+    {"HellNoShadows", 0, false, 0, 1, false, 0xa6d28ad7564124b3ull},
+    {"Nacht", 1, true, 0, 1, false, 0x25ee400dfa0d64b4ull},
+    {"NachtNoShadows", 1, false, 0, 1, false, 0xf80992941e73b93eull},
+    {"Blaupause", 2, true, 0, 1, false, 0xd28012417b6d2f49ull},
+    {"BlaupauseNoShadows", 2, false, 0, 1, false, 0x5fee7d51f070a704ull},
+    {"Ton", 3, true, 0, 1, false, 0xba7f64b0f45a50d3ull},
+    {"TonNoShadows", 3, false, 0, 1, false, 0x6ad04e3aea7939d9ull},
+    {"HellFinal", 0, true, 1, 1, false, 0xd6188b3391fabb45ull},
+    {"HellSubframes", 0, true, 0, 4, false, 0xe607fccb0fd36a5aull},
+    {"HellSubframesNoShadows", 0, false, 0, 4, false, 0x04589b39a32ec6beull},
+    {"NachtProvenance", 1, true, 0, 1, true, 0xe6d59ebf32305960ull},
 };
 
 std::uint64_t fnv1a(const std::vector<float>& values) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -642,6 +644,138 @@ TEST(RenderRouteLine, TheHiddenPartIsOneEvenLayer) {
                             << most;
         EXPECT_EQ(missing, 0) << "of " << inside << " pixels show less than one layer, down to "
                               << least;
+    }
+}
+
+// Terrain of 5 m cells, 800 m square around the origin, its heights scattered between 0 and
+// `amplitude` metres by a fixed hash of each grid point: the slope under the route changes at
+// every cell, as on measured heights.
+std::shared_ptr<ql3d::Package3D> unevenGround(double amplitude) {
+    auto package = std::make_shared<ql3d::Package3D>();
+    ql3d::Terrain& t = package->terrain;
+    t.cols = t.rows = 161;
+    t.originX = t.originY = -400.0;
+    t.cellX = t.cellY = 5.0;
+    t.flat = false;
+    for (std::uint32_t r = 0; r < 161; ++r) {
+        for (std::uint32_t c = 0; c < 161; ++c) {
+            const std::uint32_t hash = ((r * 73856093u) ^ (c * 19349663u)) * 2654435761u;
+            t.heights.push_back(static_cast<float>(amplitude * (hash >> 8) / 16777216.0));
+        }
+    }
+    return package;
+}
+
+// Whether the point lies inside the convex quadrilateral q (corners in order around it).
+bool insideConvex(const std::array<std::array<double, 2>, 4>& q, double x, double y) {
+    int positive = 0, negative = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const auto& a = q[i];
+        const auto& b = q[(i + 1) % 4];
+        const double cross = (b[0] - a[0]) * (y - a[1]) - (b[1] - a[1]) * (x - a[0]);
+        (cross > 0.0 ? positive : negative) += 1;
+    }
+    return positive == 4 || negative == 4;
+}
+
+struct WallCase {
+    const char* name;
+    double amplitude;  // of the uneven ground, metres
+    double step;       // metres between the route's points
+    double wallSouth;  // the wall's south face; it is 10 m deep
+};
+
+// A straight route with a point every half metre or metre over uneven ground, seen under about
+// 5 degrees across a wall 80 m and more in front of it: each segment is a pixel or two long on
+// screen, and the ground under its two ends differs. The wall hides all of the route, so every
+// pixel the wall covers (its south face's outline on screen) shows at most the faint hidden
+// part, one layer of 0.4 of the line's colour: no solid line and no white casing.
+TEST(RenderRouteLine, AWallHidesTheSolidLineOverUnevenGround) {
+    constexpr int kW = 960, kH = 540;
+    constexpr double kFaint = 0.4;
+    constexpr double kWallHeight = 40.0;
+    const WallCase cases[] = {
+        {"half-metre-points", 1.0, 0.5, 110.0},
+        {"metre-points", 3.0, 1.0, 110.0},
+        {"rough-ground", 3.0, 0.5, 100.0},
+    };
+    const Vec3 eye{0.0, -80.0, 25.0}, target{0.0, 200.0, 0.0};
+    for (const WallCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto package = unevenGround(c.amplitude);
+        const ql3d::Terrain& t = package->terrain;
+        qltest::HandScene hand;
+        hand.terrain(t);
+        hand.building(-300.0, c.wallSouth, 300.0, c.wallSouth + 10.0, kWallHeight, 0.0f);
+        const auto scene = [&] {
+            auto built = hand.build();
+            built->package = package;
+            return built;
+        }();
+        std::vector<Vec3> points;
+        for (double x = -150.0; x <= 150.0 + 1e-9; x += c.step)
+            points.push_back({x, 200.0, t.heightOnMesh(x, 200.0)});
+        const auto route = ql3d::RouteData::fromLocal(points, {"A", "B"}, {});
+        ASSERT_TRUE(route);
+        for (const Vec3& p : route->points)
+            ASSERT_TRUE(behindBox(eye, p + Vec3{0.0, 0.0, 0.9}, -300.0, c.wallSouth, 300.0,
+                                  c.wallSouth + 10.0, kWallHeight))
+                << "the wall does not hide (" << p.x << ", " << p.y << ")";
+
+        ql3d::UserParams u = lineOnly(40.0);
+        u.routeCasing = true;
+        u.routeXray = true;
+        const ql3d::FrameSettings f = aimed(u, *scene, *route, kW, kH, eye, target, 1.0);
+        ql3d::FrameSettings bare = f;
+        bare.routeShown = false;
+        const std::string name = std::string("route-wall-") + c.name;
+        const Image with = qltest::renderOrThrow(*scene, route.get(), {f}, name);
+        const Image without = qltest::renderOrThrow(*scene, route.get(), {bare}, name + "-bare");
+        const Rgb line = qltest::lineColour(f);
+
+        // The eye stands between the wall's ends and below its top: its south face is its
+        // outline on screen.
+        std::array<std::array<double, 2>, 4> outline{};
+        const Vec3 corners[4] = {{-300.0, c.wallSouth, 0.0},
+                                 {300.0, c.wallSouth, 0.0},
+                                 {300.0, c.wallSouth, kWallHeight},
+                                 {-300.0, c.wallSouth, kWallHeight}};
+        for (std::size_t i = 0; i < 4; ++i)
+            ASSERT_TRUE(qltest::projectToPixel(f, corners[i], &outline[i][0], &outline[i][1]));
+        int covered = 0, faint = 0, shown = 0;
+        std::string first;
+        for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x < kW; ++x) {
+                if (!insideConvex(outline, x, y) || !insideConvex(outline, x + 1.0, y) ||
+                    !insideConvex(outline, x, y + 1.0) || !insideConvex(outline, x + 1.0, y + 1.0))
+                    continue;
+                ++covered;
+                // How much of the line's colour the pixel holds over its background, and how far
+                // it strays from that blend (white casing does).
+                const Rgb p = qltest::linearPixel(with, x, y),
+                          g = qltest::linearPixel(without, x, y);
+                double num = 0.0, den = 0.0;
+                for (int i = 0; i < 3; ++i) {
+                    num += (p[i] - g[i]) * (line[i] - g[i]);
+                    den += (line[i] - g[i]) * (line[i] - g[i]);
+                }
+                const double a = den > 1e-8 ? num / den : 0.0;
+                double stray = 0.0;
+                for (int i = 0; i < 3; ++i)
+                    stray = std::max(stray, std::fabs(p[i] - g[i] - a * (line[i] - g[i])));
+                if (a > kFaint - 0.03) ++faint;
+                if (a > kFaint + 0.03 || stray > 0.02) {
+                    if (++shown == 1)
+                        first = "(" + std::to_string(x) + ", " + std::to_string(y) +
+                                "): " + std::to_string(a) + " of the line, " +
+                                std::to_string(stray) + " off it";
+                }
+            }
+        }
+        ASSERT_GT(covered, kW * kH / 4);
+        ASSERT_GT(faint, 10000) << "too little of the hidden part behind the wall";
+        EXPECT_EQ(shown, 0) << "of " << covered << " pixels behind the wall show more than the "
+                            << "faint line, first at " << first;
     }
 }
 

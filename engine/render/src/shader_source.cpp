@@ -458,9 +458,15 @@ void main() {
 // the side), the depth of the line's centre and of the ground. They travel multiplied by w,
 // with w beside them, so that clipping at the near plane interpolates them like any other value
 // and the fragment's quotient is linear on screen; w itself arrives as the line's distance.
-layout(location = 0) VARYING vec4 vScreen;
+// Both are read at each sample: the fragment program runs per sample, and each sample gets the
+// line's depth over the ground at its own place, where the depth test compares it. One depth
+// for the pixel needs an allowance for the ground's change across it, and on a segment short on
+// screen whose ends lie over different ground it is read at a middle outside the triangle, on a
+// gradient far steeper than the ground's: that lifts the line in front of walls along one of
+// the segment's two triangles.
+layout(location = 0) sample VARYING vec4 vScreen;
 layout(location = 1) VARYING float vDistance;
-layout(location = 2) VARYING float vW;
+layout(location = 2) sample VARYING float vW;
 
 // The line's half width in pixels at a distance: routeWidth / 1080 of the picture's height, and
 // never under 0.35 m either side.
@@ -686,14 +692,12 @@ void main() {
 layout(location = 0) out vec4 outColour;
 void main() {
     vec4 screen = vScreen / vW;
-    // The ground's depth changes across the pixel: the line stands over its nearest sample.
-    float ground = screen.w + 0.5 * (abs(dFdx(screen.w)) + abs(dFdy(screen.w)));
     // The width at the fragment's own distance: along a segment that reaches close to the camera
     // the least width in metres grows faster than linearly on screen.
     float side = screen.x / routeHalfWidth(vW);
     float aa = clamp(abs(dFdx(side)) + abs(dFdy(side)), 1e-4, 0.5) * 0.5;
     if (vDistance > F.route.x) discard;
-    gl_FragDepth = clamp(max(screen.z, ground), 0.0, 1.0);
+    gl_FragDepth = clamp(max(screen.z, screen.w), 0.0, 1.0);
     float a = abs(side);
     bool casing = F.route.z > 0.5 && D.params.y < 0.5;
     float edge = casing ? 0.62 : 1.0;

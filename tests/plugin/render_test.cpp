@@ -240,7 +240,7 @@ TEST_F(RenderedInstance, TheCardsSeeTheLabelsOfTheFramesAround) {
     for (int k = -ql3d::kLabelsAround; k <= ql3d::kLabelsAround; ++k) {
         SCOPED_TRACE(k);
         const ql3d::FrameSettings alone = labelsAt(10.0 + k);
-        EXPECT_TRUE(alone.labelsAround.size() == centre.labelsAround.size());
+        EXPECT_EQ(alone.labelsAround.size(), centre.labelsAround.size());
         const auto& around = centre.labelsAround[static_cast<size_t>(k + ql3d::kLabelsAround)];
         ASSERT_EQ(around.size(), alone.labels.size());
         for (size_t i = 0; i < around.size(); ++i) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -348,24 +349,33 @@ TEST(RenderRouteLine, LongSegmentsReachTheBottomOfThePicture) {
 // Terrain of 10 m cells, 2 km square around the origin: a valley 30 m deep along x = -250 and a
 // ridge 40 m high along x = 250, both running north, and where asked a hill 160 m high at
 // (-100, -170), between the camera and the line.
-std::shared_ptr<ql3d::Package3D> valleyAndRidge(bool hill) {
+// A square terrain of `points` x `points` grid points `cell` metres apart from (origin,
+// origin), its height at each point from `height(column, row)`.
+std::shared_ptr<ql3d::Package3D> gridTerrain(
+    std::uint32_t points, double origin, double cell,
+    const std::function<double(std::uint32_t, std::uint32_t)>& height) {
     auto package = std::make_shared<ql3d::Package3D>();
     ql3d::Terrain& t = package->terrain;
-    t.cols = t.rows = 201;
-    t.originX = t.originY = -1000.0;
-    t.cellX = t.cellY = 10.0;
+    t.cols = t.rows = static_cast<std::int32_t>(points);
+    t.originX = t.originY = origin;
+    t.cellX = t.cellY = cell;
     t.flat = false;
-    for (int r = 0; r < t.rows; ++r) {
-        for (int c = 0; c < t.cols; ++c) {
-            const double x = t.originX + c * t.cellX, y = t.originY + r * t.cellY;
-            double h = -30.0 * std::exp(-std::pow((x + 250.0) / 90.0, 2)) +
-                       40.0 * std::exp(-std::pow((x - 250.0) / 110.0, 2));
-            if (hill)
-                h += 160.0 * std::exp(-(std::pow(x + 100.0, 2) + std::pow(y + 170.0, 2)) / 3025.0);
-            t.heights.push_back(static_cast<float>(h));
-        }
+    for (std::uint32_t r = 0; r < points; ++r) {
+        for (std::uint32_t c = 0; c < points; ++c)
+            t.heights.push_back(static_cast<float>(height(c, r)));
     }
     return package;
+}
+
+std::shared_ptr<ql3d::Package3D> valleyAndRidge(bool hill) {
+    return gridTerrain(201, -1000.0, 10.0, [hill](std::uint32_t c, std::uint32_t r) {
+        const double x = -1000.0 + c * 10.0, y = -1000.0 + r * 10.0;
+        double h = -30.0 * std::exp(-std::pow((x + 250.0) / 90.0, 2)) +
+                   40.0 * std::exp(-std::pow((x - 250.0) / 110.0, 2));
+        if (hill)
+            h += 160.0 * std::exp(-(std::pow(x + 100.0, 2) + std::pow(y + 170.0, 2)) / 3025.0);
+        return h;
+    });
 }
 
 struct SteepScene {
@@ -651,19 +661,10 @@ TEST(RenderRouteLine, TheHiddenPartIsOneEvenLayer) {
 // `amplitude` metres by a fixed hash of each grid point: the slope under the route changes at
 // every cell, as on measured heights.
 std::shared_ptr<ql3d::Package3D> unevenGround(double amplitude) {
-    auto package = std::make_shared<ql3d::Package3D>();
-    ql3d::Terrain& t = package->terrain;
-    t.cols = t.rows = 161;
-    t.originX = t.originY = -400.0;
-    t.cellX = t.cellY = 5.0;
-    t.flat = false;
-    for (std::uint32_t r = 0; r < 161; ++r) {
-        for (std::uint32_t c = 0; c < 161; ++c) {
-            const std::uint32_t hash = ((r * 73856093u) ^ (c * 19349663u)) * 2654435761u;
-            t.heights.push_back(static_cast<float>(amplitude * (hash >> 8) / 16777216.0));
-        }
-    }
-    return package;
+    return gridTerrain(161, -400.0, 5.0, [amplitude](std::uint32_t c, std::uint32_t r) {
+        const std::uint32_t hash = ((r * 73856093u) ^ (c * 19349663u)) * 2654435761u;
+        return amplitude * (hash >> 8) / 16777216.0;
+    });
 }
 
 // Whether the point lies inside the convex quadrilateral q (corners in order around it).

@@ -16,13 +16,6 @@ constexpr double kRounding = 1e-7;  // pixels
 // that cover each other never both show at 0.9 or more.
 constexpr double kCrowdedDim = 0.25;
 
-// 0 below 0 (and for NaN), 1 above 1, smoothly between.
-double smooth(double t) {
-    if (!(t > 0.0)) return 0.0;
-    if (t >= 1.0) return 1.0;
-    return t * t * (3.0 - 2.0 * t);
-}
-
 // A place the card may take and its distance from the wanted centre.
 struct Spot {
     double y = 0.0;

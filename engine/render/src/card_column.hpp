@@ -5,6 +5,13 @@
 
 namespace ql3d::cards {
 
+// 0 below 0 (and for NaN), 1 above 1, smoothly between.
+inline double smooth(double t) {
+    if (!(t > 0.0)) return 0.0;
+    if (t >= 1.0) return 1.0;
+    return t * t * (3.0 - 2.0 * t);
+}
+
 // The column a card is placed in: only its centre row is chosen, in pixels, y downwards.
 struct Column {
     double top = 0.0;  // the highest and lowest centre that keep the card inside the margins

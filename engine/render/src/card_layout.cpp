@@ -14,18 +14,13 @@ namespace ql3d {
 
 namespace {
 
+using cards::smooth;
+
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
 // A card moving this far beyond its station from one frame to the next (pixels at 1080 lines)
 // changes place: it does so while faint.
 constexpr double kJumpStep = 30.0;
-
-// 0 below 0 (and for NaN), 1 above 1, smoothly between.
-double smooth(double t) {
-    if (!(t > 0.0)) return 0.0;
-    if (t >= 1.0) return 1.0;
-    return t * t * (3.0 - 2.0 * t);
-}
 
 // How firmly a card keeps later cards away at its label's opacity: fully from 0.9, not at all
 // below a quarter, smoothly between. The cards it pushed glide back while it fades instead of
@@ -178,28 +173,26 @@ std::vector<double> settledAmong(const FrameSettings& centre,
     std::vector<double> settled(requests.size(), 1.0);
     const auto around = static_cast<std::size_t>(2 * kLabelsAround + 1);
     if (centre.labelsAround.size() != around) return settled;
-    // Each card's box and station in each frame around, where it is there.
-    std::vector<std::vector<const Laid*>> track(around);
+    // Each card's box and station in each frame around; this frame's are already laid out.
     std::vector<std::vector<Laid>> frames(around);
     for (std::size_t k = 0; k < around; ++k) {
-        if (k == static_cast<std::size_t>(kLabelsAround)) {
-            for (const Laid& l : here) track[k].push_back(&l);
-            continue;
-        }
+        if (k == static_cast<std::size_t>(kLabelsAround)) continue;
         const std::vector<std::size_t> match = matchLabels(centre.labels, centre.labelsAround[k]);
         std::vector<std::pair<std::size_t, CardRequest>> asked;
         asked.reserve(requests.size());
         for (const auto& [index, request] : requests)
             asked.push_back({index < match.size() ? match[index] : kNone, request});
         frames[k] = placeAll(centre, centre.labelsAround[k], asked);
-        for (const Laid& l : frames[k]) track[k].push_back(&l);
     }
+    const auto card = [&](std::size_t k, std::size_t r) -> const Laid& {
+        return k == static_cast<std::size_t>(kLabelsAround) ? here[r] : frames[k][r];
+    };
     const double jump = kJumpStep * centre.height / 1080.0;
     for (std::size_t r = 0; r < requests.size(); ++r) {
         double nearest = kLabelsAround;  // frames from this one to the nearest change of place
         for (std::size_t k = 0; k + 1 < around; ++k) {
-            const Laid* a = track[k][r];
-            const Laid* b = track[k + 1][r];
+            const Laid* a = &card(k, r);
+            const Laid* b = &card(k + 1, r);
             if (!a->valid || !b->valid) continue;
             const double step = std::hypot((b->bounds.left - a->bounds.left) - (b->ax - a->ax),
                                            (b->bounds.top - a->bounds.top) - (b->ay - a->ay));

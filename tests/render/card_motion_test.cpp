@@ -32,31 +32,46 @@ using ql3d::UserParams;
 // the next, in pixels at 360 lines.
 constexpr double kLargestStep = 12.0;
 
-// The cards of a frame as the renderer lays them out: each at the size of its text image.
+// A card showing less than half its label's opacity is faint; between two times a card goes
+// faint lie at least this many frames where it is not.
+constexpr int kFaintApart = 12;
+
+// The cards of a frame as the renderer lays them out: each at the size of its text image, the
+// frames around with the cards of the stations labelled only there.
 class CardRun {
   public:
     std::vector<ql3d::PlacedCard> layout(const FrameSettings& f) {
         std::vector<ql3d::CardRequest> requests;
-        const double px = f.height / 1080.0 * f.labelSize;
         for (size_t i = 0; i < f.labels.size(); ++i) {
-            const FrameSettings::Label& label = f.labels[i];
-            const auto key = std::make_pair(label.text.title, px);
-            auto found = sizes_.find(key);
-            if (found == sizes_.end()) {
-                ql3d::LabelImage image;
-                const bool ok = ql3d::renderCardImage(f, label, px, &image);
-                found = sizes_
-                            .emplace(key, ok ? std::make_pair(image.width, image.height)
-                                             : std::make_pair(0, 0))
-                            .first;
-            }
-            if (found->second.first > 0)
-                requests.push_back({i, found->second.first, found->second.second});
+            const auto [w, h] = sizeOf(f, f.labels[i]);
+            if (w > 0) requests.push_back({i, w, h});
         }
-        return ql3d::layoutCards(f, requests);
+        std::vector<ql3d::StationCard> around;
+        for (const std::vector<FrameSettings::Label>& labels : f.labelsAround) {
+            for (const FrameSettings::Label& label : labels) {
+                const auto [w, h] = sizeOf(f, label);
+                if (w > 0) around.push_back({label.station, w, h});
+            }
+        }
+        return ql3d::layoutCards(f, requests, around);
     }
 
   private:
+    std::pair<int, int> sizeOf(const FrameSettings& f, const FrameSettings::Label& label) {
+        const double px = f.height / 1080.0 * f.labelSize;
+        const auto key = std::make_pair(label.text.title, px);
+        auto found = sizes_.find(key);
+        if (found == sizes_.end()) {
+            ql3d::LabelImage image;
+            const bool ok = ql3d::renderCardImage(f, label, px, &image);
+            found = sizes_
+                        .emplace(key, ok ? std::make_pair(image.width, image.height)
+                                         : std::make_pair(0, 0))
+                        .first;
+        }
+        return found->second;
+    }
+
     std::map<std::pair<std::string, double>, std::pair<int, int>> sizes_;
 };
 
@@ -74,38 +89,114 @@ FrameSettings withLabelsAround(const std::function<FrameSettings(int)>& at, int 
     return f;
 }
 
-// Runs the frames, checking the still promises in each and the moves between each two; at the
-// end at most 15 % of the cards, frame by frame, may have been dimmed, and some card must have
-// been pushed from where it would stand alone (the run is crowded).
+// The frames of a run, each resolved once, and their cards as each frame lays them out alone:
+// without the frames around, where no card fades for a change of place.
+class RunFrames {
+  public:
+    RunFrames(const CameraRun& run, CardRun& cards) : run_(run), cards_(cards) {}
+
+    const FrameSettings& frame(int i) {
+        auto found = frames_.find(i);
+        if (found == frames_.end()) found = frames_.emplace(i, run_.at(i)).first;
+        return found->second;
+    }
+
+    const std::vector<ql3d::PlacedCard>& alone(int i) {
+        auto found = alone_.find(i);
+        if (found == alone_.end()) found = alone_.emplace(i, cards_.layout(frame(i))).first;
+        return found->second;
+    }
+
+    // Whether the card of the station changes place between two of the frames from i - around
+    // to i + around: other cards move it more than 30 px at 1080 lines against the top it would
+    // take alone.
+    bool changesPlace(size_t station, int i, int around) {
+        const double jump = 30.0 * frame(i).height / 1080.0;
+        double before = NAN;
+        for (int k = i - around; k <= i + around; ++k) {
+            double pushed = NAN;
+            for (const ql3d::PlacedCard& p : alone(k)) {
+                const FrameSettings::Label& label = frame(k).labels[p.label];
+                if (label.station == station)
+                    pushed = p.bounds.top -
+                             cardtest::aloneTop(frame(k), label, p.bounds.bottom - p.bounds.top);
+            }
+            if (std::fabs(pushed - before) > jump) return true;
+            before = pushed;
+        }
+        return false;
+    }
+
+  private:
+    const CameraRun& run_;
+    CardRun& cards_;
+    std::map<int, FrameSettings> frames_;
+    std::map<int, std::vector<ql3d::PlacedCard>> alone_;
+};
+
+// Runs the frames. In each, the cards as the frame lays them out alone keep the still promises;
+// with the frames around they stand in the same places and show no more, and a card that no
+// other card moves in the frames it looks at shows as much. Between each two frames no card
+// that shows jumps, and no card goes faint again within kFaintApart frames. At the end at most
+// 15 % of the cards, frame by frame, may have been dimmed, and some card must have been pushed
+// from where it would stand alone (the run is crowded).
 void checkRun(const CameraRun& r) {
     SCOPED_TRACE(r.name);
     CardRun cards;
+    RunFrames run(r, cards);
     cardtest::Moves moves;
-    std::map<std::string, Seen> before;
-    size_t shown = 0, dimmed = 0, pushed = 0, faults = 0;
+    std::map<size_t, Seen> before;
+    std::map<size_t, int> faintUntil;  // the last frame each station's card was faint in
+    size_t shown = 0, dimmed = 0, pushed = 0, faults = 0, faint = 0;
     double scale = 1.0;
+    const auto fail = [&](int i, const std::string& fault) {
+        if (++faults <= 5) ADD_FAILURE() << "frame " << i << ": " << fault;
+    };
     for (int i = 0; i <= r.frames; ++i) {
-        const FrameSettings f = withLabelsAround(r.at, i);
+        FrameSettings f = run.frame(i);
+        for (int k = -ql3d::kLabelsAround; k <= ql3d::kLabelsAround; ++k)
+            f.labelsAround.push_back(run.frame(i + k).labels);
         scale = f.height / 360.0;
+        const std::vector<ql3d::PlacedCard>& alone = run.alone(i);
+        for (const std::string& fault : cardtest::checkStill(f, alone).faults) fail(i, fault);
         const std::vector<ql3d::PlacedCard> placed = cards.layout(f);
-        const cardtest::StillCheck check = cardtest::checkStill(f, placed);
-        shown += check.cards;
-        dimmed += check.dimmed;
-        for (const std::string& fault : check.faults) {
-            if (++faults <= 5) ADD_FAILURE() << "frame " << i << ": " << fault;
+        if (placed.size() != alone.size()) {
+            fail(i, "the frames around change the cards laid out");
+            continue;
         }
-        for (const ql3d::PlacedCard& p : placed) {
-            const double w = p.bounds.right - p.bounds.left, h = p.bounds.bottom - p.bounds.top;
-            const ql3d::PlacedCard alone =
-                ql3d::layoutCards(f, {{p.label, static_cast<int>(w), static_cast<int>(h)}}).front();
-            if (std::fabs(alone.bounds.top - p.bounds.top) > 1.0) ++pushed;
+        for (size_t c = 0; c < placed.size(); ++c) {
+            const ql3d::PlacedCard& p = placed[c];
+            const FrameSettings::Label& label = f.labels[p.label];
+            const std::string& title = label.text.title;
+            ++shown;
+            if (p.shown < label.alpha * cardtest::kFully) ++dimmed;
+            const double h = p.bounds.bottom - p.bounds.top;
+            if (std::fabs(cardtest::aloneTop(f, label, h) - p.bounds.top) > 1.0) ++pushed;
+            if (p.label != alone[c].label || p.bounds.left != alone[c].bounds.left ||
+                p.bounds.top != alone[c].bounds.top || p.shown > alone[c].shown)
+                fail(i, title + " stands elsewhere or shows more with the frames around");
+            if (!run.changesPlace(label.station, i, ql3d::kLabelsAround) &&
+                std::fabs(p.shown - alone[c].shown) > 1e-9)
+                fail(i, title + " shows " + std::to_string(p.shown) + " instead of " +
+                            std::to_string(alone[c].shown) + " though no card moves it");
+            if (!(p.shown < 0.5 * label.alpha)) continue;
+            const auto last = faintUntil.find(label.station);
+            if (last != faintUntil.end() && last->second < i - 1) {
+                ++faint;
+                if (i - last->second <= kFaintApart)
+                    fail(i, title + " faint again " + std::to_string(i - last->second) +
+                                " frames after");
+            }
+            faintUntil[label.station] = i;
         }
-        const std::map<std::string, Seen> now = cardtest::seenCards(f, placed);
+        const std::map<size_t, Seen> now = cardtest::seenCards(f, placed);
         moves.add(before, now, "in frame " + std::to_string(i));
         before = now;
     }
-    std::printf("%s at %.0f lines: largest step %.1f px, %zu of %zu cards dimmed, %zu pushed\n",
-                r.name.c_str(), 360.0 * scale, moves.largest, dimmed, shown, pushed);
+    std::printf(
+        "%s at %.0f lines: largest step %.1f px, %zu of %zu cards dimmed, %zu pushed, %zu times "
+        "faint again\n",
+        r.name.c_str(), 360.0 * scale, moves.largest, dimmed, shown, pushed, faint);
     EXPECT_EQ(faults, 0u);
     EXPECT_LE(moves.largest, kLargestStep * scale) << moves.where;
     EXPECT_LE(static_cast<double>(dimmed), 0.15 * static_cast<double>(shown))
@@ -229,6 +320,114 @@ TEST(CardMotion, CardsKeepTheirPromisesOverAStack) {
     for (const CameraRun& r : runs) checkRun(r);
 }
 
+// Nine stations within 120 m, as around a town hall, on flat ground: as the camera zooms out
+// slowly their cards crowd into a stack whose order changes as the stations close up; as the
+// head runs past them the labels appear one by one and push the cards there. No card goes faint
+// again soon after it went faint, and none that nothing moves fades.
+TEST(CardMotion, CardsKeepTheirPromisesWhileAStackReorders) {
+    ql3d::setLabelFontDirectory(QL_LABEL_FONT_DIR);
+    const std::vector<ql3d::Vec3> points{{0, 0, 0},   {35, -10, 0}, {60, 20, 0},
+                                         {85, 50, 0}, {70, 90, 0},  {40, 110, 0},
+                                         {5, 95, 0},  {-20, 60, 0}, {15, 40, 0}};
+    std::vector<ql3d::P2> positions;
+    for (const ql3d::Vec3& p : points) positions.push_back({p.x, p.y});
+    const auto route = frametest::route(
+        points,
+        {"Rathausmarkt", "Alter Wall", "Börse", "Adolphsplatz", "Große Johannisstraße",
+         "Kleine Johannisstraße", "Mönckebergstraße", "Petrikirche", "Domplatz"},
+        positions);
+    const ql3d::Scene3D& scene = frametest::flatScene();
+    const auto frame = [&](UserParams u) {
+        u.camEast = 30.0;
+        u.camNorth = 45.0;
+        return ql3d::resolveFrame(u, scene, route.get(), 640, 360);
+    };
+    constexpr int kRevealFrames = 250;
+    const std::vector<CameraRun> runs{
+        // From about 150 to 600 m away, 25 degrees down, looking south-south-east.
+        {"a slow zoom over nine stations", 400,
+         [&](int i) { return frame(orbit(30.0, 2.7 - 0.005 * i, 25.0, 150.0)); }},
+        // The head runs the route over ten seconds while the camera turns a quarter of a degree
+        // a frame: each label fades in as the head comes near its station.
+        {"the labels appearing one by one", kRevealFrames,
+         [&](int i) {
+             UserParams u = orbit(30.0, 2.2, 35.0, 60.0 + i / 4.0);
+             u.labelReveal = true;
+             u.routeProgress = std::clamp(static_cast<double>(i) / kRevealFrames, 0.0, 1.0);
+             return frame(u);
+         }},
+    };
+    for (const CameraRun& r : runs) checkRun(r);
+}
+
+// Straight down on a route east along y = 0 at 1920 x 1080, the camera carried east: a card that
+// no other card moves shows as its label does in every frame, held at the picture's edge while
+// its station leaves at 60 px a frame, or beside a station of its own title that leaves the
+// picture.
+TEST(CardMotion, ACardThatNothingMovesKeepsShowing) {
+    struct Case {
+        std::string name;
+        std::vector<std::string> titles;
+        std::vector<double> stations;  // metres east, the last at the route's end
+        double from;                   // the camera's first and last place, metres east
+        double to;
+        double step;  // metres a frame
+    };
+    const std::vector<Case> cases{
+        // 1000 m away 1 m is 1.47 px: the stations cross the left edge at 59 px a frame; their
+        // cards are held inside the picture for about 12 frames as they fade. No two cards
+        // ever come near each other.
+        {"held at the edge",
+         {"Start", "Mitte", "Halt", "Ende"},
+         {0.0, 1000.0, 2000.0, 3000.0},
+         500.0,
+         2500.0,
+         40.0},
+        // The first "Pause" leaves the picture on the left while the second stays.
+        {"a title twice",
+         {"Pause", "Mitte", "Pause", "Ende"},
+         {0.0, 700.0, 1400.0, 3000.0},
+         600.0,
+         1400.0,
+         8.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ql3d::Vec3> points;
+        std::vector<ql3d::P2> positions;
+        for (const double x : c.stations) {
+            points.push_back({x, 0.0, 0.0});
+            positions.push_back({x, 0.0});
+        }
+        const auto route = frametest::route(points, c.titles, positions);
+        const auto at = [&](int i) {
+            UserParams u = orbit(30.0, 0.0, 90.0, 0.0);
+            u.camEast = c.from + c.step * i;
+            return ql3d::resolveFrame(u, frametest::flatScene(), route.get(), 1920, 1080);
+        };
+        const int frames = static_cast<int>((c.to - c.from) / c.step);
+        size_t held = 0, faults = 0;
+        for (int i = 0; i <= frames; ++i) {
+            const FrameSettings f = withLabelsAround(at, i);
+            std::vector<ql3d::CardRequest> requests;
+            for (size_t l = 0; l < f.labels.size(); ++l) requests.push_back({l, 200, 60});
+            std::vector<ql3d::StationCard> around;
+            for (const auto& labels : f.labelsAround)
+                for (const FrameSettings::Label& label : labels)
+                    around.push_back({label.station, 200, 60});
+            for (const ql3d::PlacedCard& p : ql3d::layoutCards(f, requests, around)) {
+                const FrameSettings::Label& label = f.labels[p.label];
+                const double ax = (0.5 + 0.5 * label.x) * 1920.0;
+                if (ax < 120.0 && label.alpha > 0.05) ++held;  // left of the leftmost column
+                if (p.shown != label.alpha && ++faults <= 5)
+                    ADD_FAILURE() << "frame " << i << ": " << label.text.title << " at "
+                                  << ax << " px shows " << p.shown << " of " << label.alpha;
+            }
+        }
+        EXPECT_GT(held, 0u);  // the run holds cards at the edge as they fade
+    }
+}
+
 // Stations sliding a pixel at a time at 1080 lines past cards 200 x 60 (300 high in the full
 // column): where a card must pass from one place to another, it does so while it is faint; no
 // card that shows more than half moves more than 12 px a step beyond its station, and every
@@ -292,7 +491,7 @@ TEST(CardGlide, CardsChangePlaceWhileFaint) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         cardtest::Moves moves;
-        std::map<std::string, Seen> before;
+        std::map<size_t, Seen> before;
         const double step = c.to > c.from ? 1.0 : -1.0;
         const int count = static_cast<int>(std::fabs(c.to - c.from));
         size_t faults = 0;
@@ -319,12 +518,46 @@ TEST(CardGlide, CardsChangePlaceWhileFaint) {
             for (const std::string& fault : cardtest::checkStill(f, placed).faults) {
                 if (++faults <= 5) ADD_FAILURE() << "at " << t << ": " << fault;
             }
-            const std::map<std::string, Seen> now = cardtest::seenCards(f, placed);
+            const std::map<size_t, Seen> now = cardtest::seenCards(f, placed);
             moves.add(before, now, "at " + std::to_string(t));
             before = now;
         }
         EXPECT_LE(moves.largest, kLargestStep) << moves.where;
     }
+}
+
+// A label that comes in pushes a card from its place: the card fades out before, in the frames
+// that do not have the label yet, as the frames around show it with the size of its card. At
+// 1080 lines, cards 200 x 60: the label of station 0 comes in at frame 1, at full opacity, where
+// the card of station 1 stands, and pushes it 68 px up.
+TEST(CardGlide, ACardFadesBeforeALabelComingInPushesIt) {
+    const auto at = [](int i) {
+        std::vector<cardtest::Station> stations{{960, 600}};
+        if (i >= 1) stations.insert(stations.begin(), {960, 600});
+        FrameSettings f = cardtest::stationFrame(stations);
+        f.labels.back().station = 1;
+        return f;
+    };
+    const std::vector<ql3d::StationCard> comingIn{{0, 200, 60}};
+    // The card of station 1 in frame i, as the renderer lays it out.
+    const auto card = [&](int i, const std::vector<ql3d::StationCard>& around) {
+        const FrameSettings f = withLabelsAround(at, i);
+        std::vector<ql3d::CardRequest> requests;
+        for (size_t l = 0; l < f.labels.size(); ++l) requests.push_back({l, 200, 60});
+        for (const ql3d::PlacedCard& p : ql3d::layoutCards(f, requests, around))
+            if (f.labels[p.label].station == 1) return p;
+        ADD_FAILURE() << "no card of station 1 in frame " << i;
+        return ql3d::PlacedCard{};
+    };
+    EXPECT_DOUBLE_EQ(card(-4, comingIn).shown, 1.0);
+    EXPECT_DOUBLE_EQ(card(-4, comingIn).bounds.top, 524.0);
+    // A frame away from the push, it is nearly gone.
+    EXPECT_LT(card(0, comingIn).shown, 0.1);
+    EXPECT_LT(card(1, comingIn).shown, 0.1);
+    EXPECT_DOUBLE_EQ(card(1, comingIn).bounds.top, 456.0);
+    EXPECT_DOUBLE_EQ(card(5, comingIn).shown, 1.0);
+    // Without the size of the coming card the frames before cannot see the push.
+    EXPECT_DOUBLE_EQ(card(0, {}).shown, 1.0);
 }
 
 }  // namespace

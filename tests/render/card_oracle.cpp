@@ -46,6 +46,7 @@ ql3d::FrameSettings stationFrame(const std::vector<Station>& stations, int width
         label.y = 1.0 - 2.0 * s.ay / height;
         label.alpha = s.alpha;
         label.text.title = "S" + std::to_string(f.labels.size());
+        label.station = f.labels.size();
         f.labels.push_back(label);
     }
     return f;
@@ -56,6 +57,14 @@ std::vector<ql3d::CardRequest> requestsFor(const std::vector<Station>& stations)
     for (std::size_t i = 0; i < stations.size(); ++i)
         requests.push_back({i, stations[i].width, stations[i].height});
     return requests;
+}
+
+double aloneTop(const ql3d::FrameSettings& f, const ql3d::FrameSettings::Label& label, double h) {
+    const double s = f.height / 1080.0;
+    const double margin = 20.0 * s;
+    const double ay = (0.5 - 0.5 * label.y) * f.height;
+    const double lift = 16.0 * s + (label.last && f.routePin ? 46.0 * s : 0.0);
+    return std::clamp(ay - lift - h, margin, std::max(margin, f.height - margin - h));
 }
 
 StillCheck checkStill(const ql3d::FrameSettings& f, const std::vector<ql3d::PlacedCard>& cards) {
@@ -76,11 +85,10 @@ StillCheck checkStill(const ql3d::FrameSettings& f, const std::vector<ql3d::Plac
         };
 
         // Its column, the top it wants and the margins.
-        const double ax = (0.5 + 0.5 * label.x) * W, ay = (0.5 - 0.5 * label.y) * H;
-        const double lift = 16.0 * s + (label.last && f.routePin ? 46.0 * s : 0.0);
+        const double ax = (0.5 + 0.5 * label.x) * W;
         const double left = std::clamp(ax - w / 2.0, margin, std::max(margin, W - margin - w));
         const double lowest = std::max(margin, H - margin - h);
-        const double wantedTop = std::clamp(ay - lift - h, margin, lowest);
+        const double wantedTop = aloneTop(f, label, h);
         if (std::fabs(c.bounds.left - left) > 1e-6) fault("not in its station's column");
         if (c.bounds.top < margin - 1e-6 || c.bounds.top > lowest + 1e-6)
             fault("outside the margins");
@@ -187,12 +195,13 @@ StillCheck checkStill(const ql3d::FrameSettings& f, const std::vector<ql3d::Plac
     return check;
 }
 
-std::map<std::string, Seen> seenCards(const ql3d::FrameSettings& f,
+std::map<std::size_t, Seen> seenCards(const ql3d::FrameSettings& f,
                                       const std::vector<ql3d::PlacedCard>& cards) {
-    std::map<std::string, Seen> seen;
+    std::map<std::size_t, Seen> seen;
     for (const ql3d::PlacedCard& c : cards) {
         const ql3d::FrameSettings::Label& label = f.labels.at(c.label);
-        Seen& s = seen[label.text.title];
+        Seen& s = seen[label.station];
+        s.title = label.text.title;
         s.cx = (c.bounds.left + c.bounds.right) / 2.0;
         s.cy = (c.bounds.top + c.bounds.bottom) / 2.0;
         s.ax = (0.5 + 0.5 * label.x) * f.width;
@@ -202,10 +211,10 @@ std::map<std::string, Seen> seenCards(const ql3d::FrameSettings& f,
     return seen;
 }
 
-void Moves::add(const std::map<std::string, Seen>& before, const std::map<std::string, Seen>& now,
+void Moves::add(const std::map<std::size_t, Seen>& before, const std::map<std::size_t, Seen>& now,
                 const std::string& at) {
-    for (const auto& [name, card] : now) {
-        const auto was = before.find(name);
+    for (const auto& [station, card] : now) {
+        const auto was = before.find(station);
         if (was == before.end()) continue;
         const Seen& old = was->second;
         if (card.shown <= 0.5 && old.shown <= 0.5) continue;
@@ -214,7 +223,7 @@ void Moves::add(const std::map<std::string, Seen>& before, const std::map<std::s
         if (step > largest) {
             largest = step;
             std::ostringstream out;
-            out << name << " " << at << ": showing " << old.shown << " then " << card.shown
+            out << card.title << " " << at << ": showing " << old.shown << " then " << card.shown
                 << ", from (" << old.cx << ", " << old.cy << ") to (" << card.cx << ", " << card.cy
                 << ")";
             where = out.str();

@@ -20,7 +20,8 @@ struct Station {
     double alpha = 1.0;
 };
 
-// A plain frame of the given size with one label per station, and the requests for them.
+// A plain frame of the given size with one label per station (station i the i-th), and the
+// requests for them.
 ql3d::FrameSettings stationFrame(const std::vector<Station>& stations, int width = 1920,
                                  int height = 1080);
 std::vector<ql3d::CardRequest> requestsFor(const std::vector<Station>& stations);
@@ -51,8 +52,14 @@ struct StillCheck {
 //   places that cover least it takes the nearest.
 StillCheck checkStill(const ql3d::FrameSettings& frame, const std::vector<ql3d::PlacedCard>& cards);
 
-// A card in a run of frames: its centre, its station, how much it shows.
+// The top a card of height h would take alone: 16 px above its station (62 for the last one's
+// with the pin), inside the margins.
+double aloneTop(const ql3d::FrameSettings& frame, const ql3d::FrameSettings::Label& label,
+                double h);
+
+// A card in a run of frames: its title, its centre, its station, how much it shows.
 struct Seen {
+    std::string title;
     double cx = 0.0;
     double cy = 0.0;
     double ax = 0.0;
@@ -60,8 +67,8 @@ struct Seen {
     double shown = 0.0;
 };
 
-// The cards of a frame keyed by their label's title.
-std::map<std::string, Seen> seenCards(const ql3d::FrameSettings& frame,
+// The cards of a frame keyed by their station.
+std::map<std::size_t, Seen> seenCards(const ql3d::FrameSettings& frame,
                                       const std::vector<ql3d::PlacedCard>& cards);
 
 // The largest move between two frames of a card that shows more than half in either, beyond
@@ -69,7 +76,7 @@ std::map<std::string, Seen> seenCards(const ql3d::FrameSettings& frame,
 struct Moves {
     double largest = 0.0;
     std::string where;
-    void add(const std::map<std::string, Seen>& before, const std::map<std::string, Seen>& now,
+    void add(const std::map<std::size_t, Seen>& before, const std::map<std::size_t, Seen>& now,
              const std::string& at);
 };
 

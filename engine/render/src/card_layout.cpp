@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 #include <map>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -18,9 +17,17 @@ using cards::smooth;
 
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
-// A card moving this far beyond its station from one frame to the next (pixels at 1080 lines)
-// changes place: it does so while faint.
+// A card moving this far against the place it would take alone from one frame to the next
+// (pixels at 1080 lines) changes place: it does so while faint.
 constexpr double kJumpStep = 30.0;
+
+// A card shows fully this many frames away from a change of place, and not at all at one.
+constexpr double kFadeFrames = 3.0;
+
+// Two changes of place of a card this many frames apart or closer make one: the card stays faint
+// between them instead of showing for a moment at a place it is about to leave.
+constexpr int kOnceIn = 15;
+static_assert(kOnceIn <= kLabelsAround, "the frames around must show both changes");
 
 // How firmly a card keeps later cards away at its label's opacity: fully from 0.9, not at all
 // below a quarter, smoothly between. The cards it pushed glide back while it fades instead of
@@ -34,12 +41,12 @@ double opacityOf(const FrameSettings::Label& label) {
 }
 
 // A card of one frame where the plain rules put it: its box, how much it shows there (the
-// label's opacity, dimmed where it lies on another card) and its station.
+// label's opacity, dimmed where it lies on another card) and how far other cards pushed it down
+// from the place it would take alone (inside the picture, clear of the pin, in its column).
 struct Laid {
     CardBounds bounds;
     double shown = 0.0;
-    double ax = 0.0;
-    double ay = 0.0;
+    double pushed = 0.0;
     bool valid = false;
 };
 
@@ -76,9 +83,9 @@ bool finiteBounds(const CardBounds& b) {
            std::isfinite(b.bottom) && b.left <= b.right && b.top <= b.bottom;
 }
 
-// The cards of one frame's labels in the order asked, each above its station, inside the
-// picture, clear of the pin and at the free place of its column nearest to that. A request
-// that names no label of the frame gets a card that is not valid.
+// The cards of one frame's labels in the order asked (the order of the labels), each above its
+// station, inside the picture, clear of the pin and at the free place of its column nearest to
+// that. A request that names no label of the frame gets a card that is not valid.
 std::vector<Laid> placeAll(const FrameSettings& f, const std::vector<FrameSettings::Label>& labels,
                            const std::vector<std::pair<std::size_t, CardRequest>>& requests) {
     const double width = f.width;
@@ -117,8 +124,7 @@ std::vector<Laid> placeAll(const FrameSettings& f, const std::vector<FrameSettin
         out.bounds = {cx - hw, place.y - hh, cx + hw, place.y + hh, claimAt(opacityOf(label))};
         out.valid = finiteBounds(out.bounds);
         out.shown = out.valid ? opacityOf(label) * place.clear : 0.0;
-        out.ax = ax;
-        out.ay = ay;
+        out.pushed = place.y - column.wanted;
         if (out.valid) {
             const auto byTop = [&laid](std::size_t a, std::size_t b) {
                 return laid[a].bounds.top < laid[b].bounds.top;
@@ -135,73 +141,107 @@ std::vector<Laid> placeAll(const FrameSettings& f, const std::vector<FrameSettin
     return laid;
 }
 
-// For each label of `from`, the label of `to` of the same station: the same text, counted in
-// order, since a route may name two stations alike.
+// The labels' indices in the order of their stations, the same station in the order of the labels.
+std::vector<std::pair<std::size_t, std::size_t>> byStation(
+    const std::vector<FrameSettings::Label>& labels) {
+    std::vector<std::pair<std::size_t, std::size_t>> order;
+    order.reserve(labels.size());
+    for (std::size_t i = 0; i < labels.size(); ++i) order.push_back({labels[i].station, i});
+    std::sort(order.begin(), order.end());
+    return order;
+}
+
+// For each label of `from`, the label of `to` of the same station, or kNone where that station
+// has no label in `to`. Titles may repeat on a route; stations do not.
 std::vector<std::size_t> matchLabels(const std::vector<FrameSettings::Label>& from,
                                      const std::vector<FrameSettings::Label>& to) {
-    // Mostly the same stations are labelled in both frames.
-    const auto same = [](const FrameSettings::Label& a, const FrameSettings::Label& b) {
-        return a.text.title == b.text.title && a.text.subtitle == b.text.subtitle;
-    };
-    if (from.size() == to.size() && std::equal(from.begin(), from.end(), to.begin(), same)) {
-        std::vector<std::size_t> match(from.size());
-        for (std::size_t i = 0; i < match.size(); ++i) match[i] = i;
-        return match;
-    }
-    using Key = std::pair<std::string, std::string>;
-    std::map<Key, std::vector<std::size_t>> where;
-    for (std::size_t i = 0; i < to.size(); ++i)
-        where[{to[i].text.title, to[i].text.subtitle}].push_back(i);
-    std::map<Key, std::size_t> seen;
+    const auto a = byStation(from);
+    const auto b = byStation(to);
     std::vector<std::size_t> match(from.size(), kNone);
-    for (std::size_t i = 0; i < from.size(); ++i) {
-        const Key key{from[i].text.title, from[i].text.subtitle};
-        const auto found = where.find(key);
-        const std::size_t n = seen[key]++;
-        if (found != where.end() && n < found->second.size()) match[i] = found->second[n];
+    for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+        if (a[i].first < b[j].first) {
+            ++i;
+        } else if (b[j].first < a[i].first) {
+            ++j;
+        } else {
+            match[a[i++].second] = b[j++].second;
+        }
     }
     return match;
 }
 
-// How much each card shows of what it would: nothing at a change of place (a move beyond its
-// station of more than kJumpStep from one frame to the next) and rising smoothly to all of it
-// kLabelsAround frames away from one. The frames around are laid out as this one, with the
-// text sizes of this frame's cards.
+// Each card of a frame around, laid out as that frame's own layout does: all its labels with a
+// card, in their order, at the sizes of their stations' cards. The cards of this frame's
+// requests are matched by station; one whose station has no card there is not valid.
+std::vector<Laid> laidAround(const FrameSettings& centre,
+                             const std::vector<FrameSettings::Label>& labels,
+                             const std::vector<std::pair<std::size_t, CardRequest>>& requests,
+                             const std::map<std::size_t, CardRequest>& sizes) {
+    std::vector<std::pair<std::size_t, CardRequest>> asked;
+    std::vector<std::size_t> slot(labels.size(), kNone);
+    asked.reserve(labels.size());
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const auto size = sizes.find(labels[i].station);
+        if (size == sizes.end()) continue;
+        slot[i] = asked.size();
+        asked.push_back({i, size->second});
+    }
+    const std::vector<Laid> laid = placeAll(centre, labels, asked);
+    const std::vector<std::size_t> match = matchLabels(centre.labels, labels);
+    std::vector<Laid> cards(requests.size());
+    for (std::size_t r = 0; r < requests.size(); ++r) {
+        const std::size_t there = match[requests[r].first];
+        if (there != kNone && slot[there] != kNone) cards[r] = laid[slot[there]];
+    }
+    return cards;
+}
+
+// How much each card shows of what it would: nothing at a change of place (a move of more than
+// kJumpStep from one frame to the next against the place it would take alone) and rising
+// smoothly to all of it kFadeFrames frames away from one; nothing, too, between two changes at
+// most kOnceIn frames apart. The frames around are laid out as they lay themselves out, with
+// the card sizes of this frame and of the stations labelled only around it. A card held at
+// the picture's edge while its station moves on does not change place: only another card
+// moves it.
 std::vector<double> settledAmong(const FrameSettings& centre,
                                  const std::vector<std::pair<std::size_t, CardRequest>>& requests,
+                                 const std::vector<StationCard>& others,
                                  const std::vector<Laid>& here) {
     std::vector<double> settled(requests.size(), 1.0);
     const auto around = static_cast<std::size_t>(2 * kLabelsAround + 1);
-    if (centre.labelsAround.size() != around) return settled;
-    // Each card's box and station in each frame around; this frame's are already laid out.
+    if (centre.labelsAround.size() != around || requests.empty()) return settled;
+    std::map<std::size_t, CardRequest> sizes;
+    for (const auto& [index, request] : requests)
+        sizes.emplace(centre.labels[index].station, request);
+    for (const StationCard& o : others) sizes.emplace(o.station, CardRequest{0, o.width, o.height});
+    // Each card's box and push in each frame around; this frame's are already laid out.
     std::vector<std::vector<Laid>> frames(around);
     for (std::size_t k = 0; k < around; ++k) {
-        if (k == static_cast<std::size_t>(kLabelsAround)) continue;
-        const std::vector<std::size_t> match = matchLabels(centre.labels, centre.labelsAround[k]);
-        std::vector<std::pair<std::size_t, CardRequest>> asked;
-        asked.reserve(requests.size());
-        for (const auto& [index, request] : requests)
-            asked.push_back({index < match.size() ? match[index] : kNone, request});
-        frames[k] = placeAll(centre, centre.labelsAround[k], asked);
+        if (k != static_cast<std::size_t>(kLabelsAround))
+            frames[k] = laidAround(centre, centre.labelsAround[k], requests, sizes);
     }
     const auto card = [&](std::size_t k, std::size_t r) -> const Laid& {
         return k == static_cast<std::size_t>(kLabelsAround) ? here[r] : frames[k][r];
     };
     const double jump = kJumpStep * centre.height / 1080.0;
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
     for (std::size_t r = 0; r < requests.size(); ++r) {
-        double nearest = kLabelsAround;  // frames from this one to the nearest change of place
+        // The nearest changes of place before and after this frame, in frames from it.
+        double before = -kInfinity;
+        double after = kInfinity;
         for (std::size_t k = 0; k + 1 < around; ++k) {
-            const Laid* a = &card(k, r);
-            const Laid* b = &card(k + 1, r);
-            if (!a->valid || !b->valid) continue;
-            const double step = std::hypot((b->bounds.left - a->bounds.left) - (b->ax - a->ax),
-                                           (b->bounds.top - a->bounds.top) - (b->ay - a->ay));
-            if (!(step <= jump)) {
-                const double from = std::fabs(static_cast<double>(k) + 0.5 - kLabelsAround);
-                nearest = std::min(nearest, from);
+            const Laid& a = card(k, r);
+            const Laid& b = card(k + 1, r);
+            if (!a.valid || !b.valid || std::fabs(b.pushed - a.pushed) <= jump) continue;
+            const double at = static_cast<double>(k) + 0.5 - kLabelsAround;
+            if (at < 0.0) {
+                before = std::max(before, at);
+            } else {
+                after = std::min(after, at);
             }
         }
-        settled[r] = smooth(nearest / kLabelsAround);
+        const double nearest = after - before <= kOnceIn ? 0.0 : std::min(-before, after);
+        settled[r] = smooth(nearest / kFadeFrames);
     }
     return settled;
 }
@@ -235,14 +275,19 @@ LabelU blockFor(const FrameSettings& centre, const FrameSettings::Label& label, 
 }  // namespace
 
 std::vector<PlacedCard> layoutCards(const FrameSettings& centre,
-                                    const std::vector<CardRequest>& requests) {
+                                    const std::vector<CardRequest>& requests,
+                                    const std::vector<StationCard>& around) {
     std::vector<std::pair<std::size_t, CardRequest>> asked;
     asked.reserve(requests.size());
     for (const CardRequest& r : requests) {
         if (r.label < centre.labels.size()) asked.push_back({r.label, r});
     }
+    // Every frame lays its cards out in the order of its labels, so that the frames around,
+    // laid out here, come out as they do on their own.
+    std::stable_sort(asked.begin(), asked.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     const std::vector<Laid> here = placeAll(centre, centre.labels, asked);
-    const std::vector<double> settled = settledAmong(centre, asked, here);
+    const std::vector<double> settled = settledAmong(centre, asked, around, here);
     std::vector<PlacedCard> placed;
     placed.reserve(asked.size());
     for (std::size_t r = 0; r < asked.size(); ++r) {

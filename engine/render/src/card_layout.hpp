@@ -26,6 +26,14 @@ struct CardRequest {
     int height = 0;
 };
 
+// The size of the card of a station that has a label in some of the frames around but not in
+// the frame laid out: the frames around are laid out with it, as they lay themselves out.
+struct StationCard {
+    std::size_t station = 0;
+    int width = 0;
+    int height = 0;
+};
+
 // A laid out card: its label, its box, how much it shows (the label's opacity, dimmed where the
 // card lies on another one or changes place) and the block its draw reads.
 struct PlacedCard {
@@ -35,14 +43,17 @@ struct PlacedCard {
     LabelU block;
 };
 
-// Lays out the cards of a frame in the order asked, one for each request that names a label of
-// the frame. Each card stands above its station, inside the picture, clear of the pin and, at
+// Lays out the cards of a frame in the order of their labels, one for each request that names a
+// label of the frame. Each card stands above its station, inside the picture, clear of the pin and, at
 // the free place of its column nearest to that (above on a tie), clear of the cards before it
 // as far as they claim their room; where no place is free, where it covers them least, nearest
 // to its station, at three quarters of its opacity. A card beside the column pushes it out of
-// the way before the two touch. Where the frames around (labelsAround) show a card changing
-// place, it fades out before and in after, so that no card jumps while it shows.
+// the way before the two touch. Where the frames around (labelsAround, matched by station) show
+// another card moving a card from the place it would take alone, it fades out before and in
+// after, so that no card jumps while it shows, and stays faint between two such changes that
+// come close together.
 std::vector<PlacedCard> layoutCards(const FrameSettings& centre,
-                                    const std::vector<CardRequest>& requests);
+                                    const std::vector<CardRequest>& requests,
+                                    const std::vector<StationCard>& around = {});
 
 }  // namespace ql3d

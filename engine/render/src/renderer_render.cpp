@@ -570,13 +570,16 @@ bool Renderer::Impl::renderLocked(const Scene3D& scene, const RouteData* route,
         const double s = static_cast<double>(height) / 1080.0;
         std::vector<std::shared_ptr<gpu::Texture>> texts(centre.labels.size());
         std::vector<CardRequest> requests;
+        const auto imageOf = [&](const FrameSettings::Label& label, LabelImage* image) {
+            return cardImages && cardImages(centre, label, s * centre.labelSize, image) &&
+                   image->width >= 1 && image->height >= 1 &&
+                   image->rgba.size() ==
+                       static_cast<std::size_t>(image->width) * image->height * 4;
+        };
         for (std::size_t i = 0; i < centre.labels.size(); ++i) {
             const FrameSettings::Label& label = centre.labels[i];
             LabelImage image;
-            if (!cardImages || !cardImages(centre, label, s * centre.labelSize, &image)) continue;
-            if (image.width < 1 || image.height < 1 ||
-                image.rgba.size() != static_cast<std::size_t>(image.width) * image.height * 4)
-                continue;
+            if (!imageOf(label, &image)) continue;
             auto text = texture(gpu::PixelFormat::RGBA8Unorm, image.width, image.height, 1,
                                 gpu::StorageMode::Shared, gpu::TextureUsageShaderRead);
             if (!text) continue;
@@ -585,7 +588,22 @@ bool Renderer::Impl::renderLocked(const Scene3D& scene, const RouteData* route,
             texts[i] = std::move(text);
             requests.push_back({i, image.width, image.height});
         }
-        for (PlacedCard& p : layoutCards(centre, requests)) {
+        // The frames around lay themselves out with the cards of stations labelled only there.
+        std::vector<StationCard> around;
+        std::vector<std::size_t> known;
+        for (const FrameSettings::Label& label : centre.labels) known.push_back(label.station);
+        std::sort(known.begin(), known.end());
+        for (const std::vector<FrameSettings::Label>& labels : centre.labelsAround) {
+            for (const FrameSettings::Label& label : labels) {
+                const auto at = std::lower_bound(known.begin(), known.end(), label.station);
+                if (at != known.end() && *at == label.station) continue;
+                known.insert(at, label.station);
+                LabelImage image;
+                if (imageOf(label, &image))
+                    around.push_back({label.station, image.width, image.height});
+            }
+        }
+        for (PlacedCard& p : layoutCards(centre, requests, around)) {
             cards.push_back({p.block, std::move(texts[p.label]), p.bounds});
         }
         auto enc = commands->renderCommandEncoder(screenPass(uiLayer, gpu::LoadAction::Clear));

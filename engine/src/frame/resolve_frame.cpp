@@ -93,7 +93,7 @@ void placeLabels(const UserParams& u, const RouteData& route, FrameSettings& fs)
         // The card is held inside the picture, so it fades as its station leaves, and is
         // transparent by the cut-off instead of vanishing there.
         const double edge = 1.0 - smoothstep((std::max(std::fabs(x), std::fabs(y)) - 1.2) / 0.4);
-        fs.labels.push_back({texts[i], x, y, alpha * edge, i > 0 && i + 1 == texts.size()});
+        fs.labels.push_back({texts[i], x, y, alpha * edge, i > 0 && i + 1 == texts.size(), i});
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -11,8 +12,9 @@
 
 namespace ql3d {
 
-// How many frames before and after its own a frame's label cards look at.
-inline constexpr int kLabelsAround = 3;
+// How many frames before and after its own a frame's label cards look at: far enough to see
+// two changes of place of one card that come close together on either side of this frame.
+inline constexpr int kLabelsAround = 15;
 
 // Everything the renderer needs for one (sub-)frame, resolved from the parameters, the scene and
 // the route: camera and matrices, sun, shading, layer switches, route drawing and the station
@@ -26,6 +28,8 @@ struct FrameSettings {
         double y = 0.0;
         double alpha = 0.0;  // 0..1
         bool last = false;   // the final station of a route with more than one label
+        // The station's index on the route: the same station in every frame, whatever its title.
+        std::size_t station = 0;
     };
 
     std::int32_t width = 0;

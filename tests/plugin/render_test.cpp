@@ -205,9 +205,9 @@ TEST_F(RenderedInstance, WithoutARendererTheWindowIsCleared) {
 }
 
 // The cards of a frame see the frames around it: the plug-in hands the renderer, with the
-// centre sub-frame, the labels of the three frames before and after, each as that frame
-// resolves them when it renders alone. The camera turns two degrees a frame, so every frame's
-// labels differ.
+// centre sub-frame, the labels of the kLabelsAround frames before and after, each as that frame
+// resolves them when it renders alone, with its stations. The camera turns two degrees a frame,
+// so every frame's labels differ.
 TEST_F(RenderedInstance, TheCardsSeeTheLabelsOfTheFramesAround) {
     create({kOfxImageComponentRGBA, kOfxBitDepthFloat});
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
@@ -234,17 +234,18 @@ TEST_F(RenderedInstance, TheCardsSeeTheLabelsOfTheFramesAround) {
         EXPECT_EQ(host.render(*effect, time, all), kOfxStatOK);
         return seen.empty() ? ql3d::FrameSettings{} : seen.front();
     };
-    const ql3d::FrameSettings centre = labelsAt(10.0);
+    const ql3d::FrameSettings centre = labelsAt(20.0);
     ASSERT_FALSE(centre.labels.empty());
     ASSERT_EQ(centre.labelsAround.size(), 2u * ql3d::kLabelsAround + 1u);
     for (int k = -ql3d::kLabelsAround; k <= ql3d::kLabelsAround; ++k) {
         SCOPED_TRACE(k);
-        const ql3d::FrameSettings alone = labelsAt(10.0 + k);
+        const ql3d::FrameSettings alone = labelsAt(20.0 + k);
         EXPECT_EQ(alone.labelsAround.size(), centre.labelsAround.size());
         const auto& around = centre.labelsAround[static_cast<size_t>(k + ql3d::kLabelsAround)];
         ASSERT_EQ(around.size(), alone.labels.size());
         for (size_t i = 0; i < around.size(); ++i) {
             EXPECT_EQ(around[i].text.title, alone.labels[i].text.title);
+            EXPECT_EQ(around[i].station, alone.labels[i].station);
             EXPECT_DOUBLE_EQ(around[i].x, alone.labels[i].x);
             EXPECT_DOUBLE_EQ(around[i].y, alone.labels[i].y);
             EXPECT_DOUBLE_EQ(around[i].alpha, alone.labels[i].alpha);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,7 +30,8 @@ using ql3d::FrameSettings;
 using ql3d::UserParams;
 
 // A card showing more than half moves at most this far beyond its station from one frame to
-// the next, in pixels at 360 lines.
+// the next (beyond the place it would take alone, where the picture's edge holds it), in pixels
+// at 360 lines.
 constexpr double kLargestStep = 12.0;
 
 // A card showing less than half its label's opacity is faint; between two times a card goes
@@ -134,13 +136,21 @@ class RunFrames {
     std::map<int, std::vector<ql3d::PlacedCard>> alone_;
 };
 
+// The cards of a run, frame by frame: all, those dimmed below their label's opacity, and those
+// pushed from where they would stand alone.
+struct Counted {
+    size_t cards = 0;
+    size_t dimmed = 0;
+    size_t pushed = 0;
+};
+
 // Runs the frames. In each, the cards as the frame lays them out alone keep the still promises;
 // with the frames around they stand in the same places and show no more, and a card that no
 // other card moves in the frames it looks at shows as much. Between each two frames no card
-// that shows jumps, and no card goes faint again within kFaintApart frames. At the end at most
-// 15 % of the cards, frame by frame, may have been dimmed, and some card must have been pushed
-// from where it would stand alone (the run is crowded).
-void checkRun(const CameraRun& r) {
+// that shows jumps, and no card goes faint again within kFaintApart frames. Where the run is
+// judged on its own, at the end at most 15 % of its cards may have been dimmed, and some card
+// must have been pushed (the run is crowded); a run of a random set leaves that to the set.
+Counted checkRun(const CameraRun& r, bool judged = true) {
     SCOPED_TRACE(r.name);
     CardRun cards;
     RunFrames run(r, cards);
@@ -199,9 +209,12 @@ void checkRun(const CameraRun& r) {
         r.name.c_str(), 360.0 * scale, moves.largest, dimmed, shown, pushed, faint);
     EXPECT_EQ(faults, 0u);
     EXPECT_LE(moves.largest, kLargestStep * scale) << moves.where;
-    EXPECT_LE(static_cast<double>(dimmed), 0.15 * static_cast<double>(shown))
-        << dimmed << " of " << shown << " cards dimmed";
-    EXPECT_GT(pushed, 0u);
+    if (judged) {
+        EXPECT_LE(static_cast<double>(dimmed), 0.15 * static_cast<double>(shown))
+            << dimmed << " of " << shown << " cards dimmed";
+        EXPECT_GT(pushed, 0u);
+    }
+    return {shown, dimmed, pushed};
 }
 
 // Every station of the route is labelled, the route drawn in full; the camera orbits a fixed
@@ -360,9 +373,67 @@ TEST(CardMotion, CardsKeepTheirPromisesWhileAStackReorders) {
     for (const CameraRun& r : runs) checkRun(r);
 }
 
+// Random drifting crowds at 640 x 360: 4 to 10 stations of assorted titles (some alike) within
+// 240 x 120 px of a random point, carried across the picture by a pan of up to 6 px across and
+// 3 px down a frame and drifting apart or together by up to a quarter of a pixel a frame each,
+// so that stacks reorder and cards are held at the edges. Labels fade out beyond 1.2 of the
+// picture's half size and are gone beyond 1.6, as the frame resolution does; some come in during
+// the run over five frames.
+TEST(CardMotion, RandomDriftingCrowdsKeepThePromises) {
+    ql3d::setLabelFontDirectory(QL_LABEL_FONT_DIR);
+    const std::vector<std::string> titles{"Rathaus", "Börse",        "Alte Post", "Domplatz",
+                                          "Pause",   "Hauptbahnhof", "Pause",     "St. Petri"};
+    std::mt19937 random(20261216);
+    std::uniform_int_distribution<int> count(4, 10), title(0, static_cast<int>(titles.size()) - 1);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0), chance(0.0, 1.0);
+    struct Drifting {
+        std::string title;
+        double x, y, dx, dy;
+        int from;  // the frame it comes in, over five frames
+    };
+    Counted all;
+    for (int run = 0; run < 30; ++run) {
+        const double cx = 320.0 + 200.0 * unit(random), cy = 180.0 + 100.0 * unit(random);
+        const double px = 6.0 * unit(random), py = 3.0 * unit(random);
+        std::vector<Drifting> stations(static_cast<size_t>(count(random)));
+        for (Drifting& d : stations) {
+            d.title = titles[static_cast<size_t>(title(random))];
+            d.x = cx + 120.0 * unit(random);
+            d.y = cy + 60.0 * unit(random);
+            d.dx = px + 0.25 * unit(random);
+            d.dy = py + 0.25 * unit(random);
+            d.from = chance(random) < 0.3 ? static_cast<int>(100.0 * chance(random)) : -1000;
+        }
+        const auto at = [&stations](int i) {
+            FrameSettings f = cardtest::stationFrame({}, 640, 360);
+            for (size_t n = 0; n < stations.size(); ++n) {
+                const Drifting& d = stations[n];
+                FrameSettings::Label label;
+                label.text.title = d.title;
+                label.station = n;
+                label.x = (d.x + d.dx * i) / 320.0 - 1.0;
+                label.y = 1.0 - (d.y + d.dy * i) / 180.0;
+                const double out = std::max(std::fabs(label.x), std::fabs(label.y));
+                const double t = std::clamp((out - 1.2) / 0.4, 0.0, 1.0);
+                const double r = std::clamp((i - d.from) / 5.0, 0.0, 1.0);
+                label.alpha = (1.0 - t * t * (3.0 - 2.0 * t)) * r * r * (3.0 - 2.0 * r);
+                if (out <= 1.6 && label.alpha > 0.002) f.labels.push_back(label);
+            }
+            return f;
+        };
+        const Counted c = checkRun({"random crowd " + std::to_string(run), 120, at}, false);
+        all.cards += c.cards;
+        all.dimmed += c.dimmed;
+        all.pushed += c.pushed;
+    }
+    EXPECT_LE(static_cast<double>(all.dimmed), 0.15 * static_cast<double>(all.cards))
+        << all.dimmed << " of " << all.cards << " cards dimmed";
+    EXPECT_GT(all.pushed, 0u);
+}
+
 // Straight down on a route east along y = 0 at 1920 x 1080, the camera carried east: a card that
 // no other card moves shows as its label does in every frame, held at the picture's edge while
-// its station leaves at 60 px a frame, or beside a station of its own title that leaves the
+// its station leaves at about 60 px a frame, or beside a station of its own title that leaves the
 // picture.
 TEST(CardMotion, ACardThatNothingMovesKeepsShowing) {
     struct Case {
@@ -420,8 +491,8 @@ TEST(CardMotion, ACardThatNothingMovesKeepsShowing) {
                 const double ax = (0.5 + 0.5 * label.x) * 1920.0;
                 if (ax < 120.0 && label.alpha > 0.05) ++held;  // left of the leftmost column
                 if (p.shown != label.alpha && ++faults <= 5)
-                    ADD_FAILURE() << "frame " << i << ": " << label.text.title << " at "
-                                  << ax << " px shows " << p.shown << " of " << label.alpha;
+                    ADD_FAILURE() << "frame " << i << ": " << label.text.title << " at " << ax
+                                  << " px shows " << p.shown << " of " << label.alpha;
             }
         }
         EXPECT_GT(held, 0u);  // the run holds cards at the edge as they fade
@@ -551,7 +622,7 @@ TEST(CardGlide, ACardFadesBeforeALabelComingInPushesIt) {
     };
     EXPECT_DOUBLE_EQ(card(-4, comingIn).shown, 1.0);
     EXPECT_DOUBLE_EQ(card(-4, comingIn).bounds.top, 524.0);
-    // A frame away from the push, it is nearly gone.
+    // Half a frame from the push, on either side, it is nearly gone.
     EXPECT_LT(card(0, comingIn).shown, 0.1);
     EXPECT_LT(card(1, comingIn).shown, 0.1);
     EXPECT_DOUBLE_EQ(card(1, comingIn).bounds.top, 456.0);

@@ -204,8 +204,11 @@ std::map<std::size_t, Seen> seenCards(const ql3d::FrameSettings& f,
         s.title = label.text.title;
         s.cx = (c.bounds.left + c.bounds.right) / 2.0;
         s.cy = (c.bounds.top + c.bounds.bottom) / 2.0;
-        s.ax = (0.5 + 0.5 * label.x) * f.width;
-        s.ay = (0.5 - 0.5 * label.y) * f.height;
+        const double w = c.bounds.right - c.bounds.left, h = c.bounds.bottom - c.bounds.top;
+        const double margin = 20.0 * f.height / 1080.0;
+        s.wx = std::clamp((0.5 + 0.5 * label.x) * f.width, margin + w / 2.0,
+                          std::max(margin + w / 2.0, f.width - margin - w / 2.0));
+        s.wy = aloneTop(f, label, h) + h / 2.0;
         s.shown = c.shown;
     }
     return seen;
@@ -218,8 +221,8 @@ void Moves::add(const std::map<std::size_t, Seen>& before, const std::map<std::s
         if (was == before.end()) continue;
         const Seen& old = was->second;
         if (card.shown <= 0.5 && old.shown <= 0.5) continue;
-        const double step = std::hypot((card.cx - old.cx) - (card.ax - old.ax),
-                                       (card.cy - old.cy) - (card.ay - old.ay));
+        const double step = std::hypot((card.cx - old.cx) - (card.wx - old.wx),
+                                       (card.cy - old.cy) - (card.wy - old.wy));
         if (step > largest) {
             largest = step;
             std::ostringstream out;

@@ -57,13 +57,14 @@ StillCheck checkStill(const ql3d::FrameSettings& frame, const std::vector<ql3d::
 double aloneTop(const ql3d::FrameSettings& frame, const ql3d::FrameSettings::Label& label,
                 double h);
 
-// A card in a run of frames: its title, its centre, its station, how much it shows.
+// A card in a run of frames: its title, its centre, the centre it would take alone (above its
+// station, inside the picture, clear of the pin), how much it shows.
 struct Seen {
     std::string title;
     double cx = 0.0;
     double cy = 0.0;
-    double ax = 0.0;
-    double ay = 0.0;
+    double wx = 0.0;
+    double wy = 0.0;
     double shown = 0.0;
 };
 
@@ -72,7 +73,8 @@ std::map<std::size_t, Seen> seenCards(const ql3d::FrameSettings& frame,
                                       const std::vector<ql3d::PlacedCard>& cards);
 
 // The largest move between two frames of a card that shows more than half in either, beyond
-// its station's move, in pixels, and where it happened.
+// the move of the place it would take alone, in pixels, and where it happened. That place
+// follows the station but where the picture's edge holds the card.
 struct Moves {
     double largest = 0.0;
     std::string where;

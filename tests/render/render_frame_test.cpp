@@ -231,26 +231,35 @@ TEST(RenderFrame, AFlightsArcKeepsItsHeightOverExaggeratedGround) {
     }
 }
 
+// A level frame over a transparent picture without terrain, where only label cards show.
+FrameSettings cardsOnlyFrame() {
+    FrameSettings f = levelFrame();
+    f.transparent = true;
+    f.terrainShow = false;
+    return f;
+}
+
+// Every label's text as a solid red image of 60 x 20 pixels.
+bool solidRedText(const FrameSettings&, const FrameSettings::Label&, double,
+                  ql3d::LabelImage* image) {
+    image->width = 60;
+    image->height = 20;
+    image->rgba.assign(60 * 20 * 4, 0);
+    for (std::size_t i = 0; i < image->rgba.size(); i += 4)
+        image->rgba[i] = image->rgba[i + 3] = 255;
+    return true;
+}
+
 // Cards of two labels at the same station: the second moves above the first. The text images
 // are solid red, so the middle of each card shows red, even over a transparent picture.
 TEST(RenderFrame, LabelCardsStackAboveEachOther) {
     auto scene = qltest::flatScene(3000.0);
-    FrameSettings f = levelFrame();
-    f.transparent = true;
-    f.terrainShow = false;
+    FrameSettings f = cardsOnlyFrame();
     FrameSettings::Label label;
     label.alpha = 1.0;
     label.text.title = "Nord";
     f.labels = {label, label};
-    sharedRenderer().impl().cardImages = [](const FrameSettings&, const FrameSettings::Label&,
-                                            double, ql3d::LabelImage* image) {
-        image->width = 60;
-        image->height = 20;
-        image->rgba.assign(60 * 20 * 4, 0);
-        for (std::size_t i = 0; i < image->rgba.size(); i += 4)
-            image->rgba[i] = image->rgba[i + 3] = 255;
-        return true;
-    };
+    sharedRenderer().impl().cardImages = solidRedText;
     ql3d::RenderTimings t;
     const Image image = renderOrThrow(*scene, nullptr, {f}, "label-cards", &t);
     sharedRenderer().impl().cardImages = ql3d::renderCardImage;
@@ -265,6 +274,40 @@ TEST(RenderFrame, LabelCardsStackAboveEachOther) {
     expectPixel(image, 70, second, {1.0, 0.0, 0.0}, 1.0, "second card");
     expectPixel(image, 5, 85, {0.0, 0.0, 0.0}, 0.0, "transparent picture");
     EXPECT_GT(image.at(80, 45)[3], 0.5f);  // the station dot
+}
+
+// The renderer lays out the frames around with the cards of stations that have a label only
+// there: the label of station 0 comes in a frame later where the card of station 1 stands and
+// pushes it up, so that card fades out first, to smoothstep(0.5 / 3) = 0.0741 of itself half a
+// frame from the push. Without the coming label in the frames around it shows fully.
+TEST(RenderFrame, ACardFadesBeforeALabelOnlyInTheFramesAroundPushesIt) {
+    auto scene = qltest::flatScene(3000.0);
+    FrameSettings f = cardsOnlyFrame();
+    FrameSettings::Label label;
+    label.alpha = 1.0;
+    label.text.title = "Nord";
+    label.station = 1;
+    FrameSettings::Label coming = label;
+    coming.text.title = "Süd";
+    coming.station = 0;
+    f.labels = {label};
+    sharedRenderer().impl().cardImages = solidRedText;
+    const double s = 90.0 / 1080.0;
+    const int middle = static_cast<int>(45.0 - 16.0 * s - 10.0);
+    for (const bool comes : {true, false}) {
+        SCOPED_TRACE(comes ? "a label comes in" : "no label comes in");
+        f.labelsAround.clear();
+        for (int k = -ql3d::kLabelsAround; k <= ql3d::kLabelsAround; ++k) {
+            f.labelsAround.push_back(f.labels);
+            if (k >= 1 && comes)
+                f.labelsAround.back().insert(f.labelsAround.back().begin(), coming);
+        }
+        ql3d::RenderTimings t;
+        const Image image = renderOrThrow(*scene, nullptr, {f}, "label-card-fading", &t);
+        EXPECT_EQ(t.labels, 1);
+        expectPixel(image, 70, middle, {1.0, 0.0, 0.0}, comes ? 0.0741 : 1.0, "the card");
+    }
+    sharedRenderer().impl().cardImages = ql3d::renderCardImage;
 }
 
 }  // namespace

@@ -44,14 +44,13 @@ struct PlacedCard {
 };
 
 // Lays out the cards of a frame in the order of their labels, one for each request that names a
-// label of the frame. Each card stands above its station, inside the picture, clear of the pin and, at
-// the free place of its column nearest to that (above on a tie), clear of the cards before it
-// as far as they claim their room; where no place is free, where it covers them least, nearest
-// to its station, at three quarters of its opacity. A card beside the column pushes it out of
-// the way before the two touch. Where the frames around (labelsAround, matched by station) show
-// another card moving a card from the place it would take alone, it fades out before and in
-// after, so that no card jumps while it shows, and stays faint between two such changes that
-// come close together.
+// label of the frame. Each card stands above its station, inside the picture, clear of the pin and,
+// at the free place of its column nearest to that (above on a tie), clear of the cards before it as
+// far as they claim their room; where no place is free, where it covers them least, nearest to its
+// station, at three quarters of its opacity. A card beside the column pushes it out of the way
+// before the two touch. Where the frames around (labelsAround, matched by station) show another
+// card moving a card from the place it would take alone, it fades out before and in after, so that
+// no card jumps while it shows, and stays faint between two such changes that come close together.
 std::vector<PlacedCard> layoutCards(const FrameSettings& centre,
                                     const std::vector<CardRequest>& requests,
                                     const std::vector<StationCard>& around = {});

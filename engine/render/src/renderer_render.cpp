@@ -573,8 +573,7 @@ bool Renderer::Impl::renderLocked(const Scene3D& scene, const RouteData* route,
         const auto imageOf = [&](const FrameSettings::Label& label, LabelImage* image) {
             return cardImages && cardImages(centre, label, s * centre.labelSize, image) &&
                    image->width >= 1 && image->height >= 1 &&
-                   image->rgba.size() ==
-                       static_cast<std::size_t>(image->width) * image->height * 4;
+                   image->rgba.size() == static_cast<std::size_t>(image->width) * image->height * 4;
         };
         for (std::size_t i = 0; i < centre.labels.size(); ++i) {
             const FrameSettings::Label& label = centre.labels[i];

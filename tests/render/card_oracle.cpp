@@ -59,6 +59,12 @@ std::vector<ql3d::CardRequest> requestsFor(const std::vector<Station>& stations)
     return requests;
 }
 
+double aloneLeft(const ql3d::FrameSettings& f, const ql3d::FrameSettings::Label& label, double w) {
+    const double margin = 20.0 * f.height / 1080.0;
+    const double ax = (0.5 + 0.5 * label.x) * f.width;
+    return std::clamp(ax - w / 2.0, margin, std::max(margin, f.width - margin - w));
+}
+
 double aloneTop(const ql3d::FrameSettings& f, const ql3d::FrameSettings::Label& label, double h) {
     const double s = f.height / 1080.0;
     const double margin = 20.0 * s;
@@ -69,7 +75,7 @@ double aloneTop(const ql3d::FrameSettings& f, const ql3d::FrameSettings::Label& 
 
 StillCheck checkStill(const ql3d::FrameSettings& f, const std::vector<ql3d::PlacedCard>& cards) {
     StillCheck check;
-    const double W = f.width, H = f.height;
+    const double H = f.height;
     const double s = H / 1080.0;
     const double margin = 20.0 * s, gap = 8.0 * s;
     const double tolerance = 1.0 * s;
@@ -85,8 +91,7 @@ StillCheck checkStill(const ql3d::FrameSettings& f, const std::vector<ql3d::Plac
         };
 
         // Its column, the top it wants and the margins.
-        const double ax = (0.5 + 0.5 * label.x) * W;
-        const double left = std::clamp(ax - w / 2.0, margin, std::max(margin, W - margin - w));
+        const double left = aloneLeft(f, label, w);
         const double lowest = std::max(margin, H - margin - h);
         const double wantedTop = aloneTop(f, label, h);
         if (std::fabs(c.bounds.left - left) > 1e-6) fault("not in its station's column");
@@ -205,9 +210,7 @@ std::map<std::size_t, Seen> seenCards(const ql3d::FrameSettings& f,
         s.cx = (c.bounds.left + c.bounds.right) / 2.0;
         s.cy = (c.bounds.top + c.bounds.bottom) / 2.0;
         const double w = c.bounds.right - c.bounds.left, h = c.bounds.bottom - c.bounds.top;
-        const double margin = 20.0 * f.height / 1080.0;
-        s.wx = std::clamp((0.5 + 0.5 * label.x) * f.width, margin + w / 2.0,
-                          std::max(margin + w / 2.0, f.width - margin - w / 2.0));
+        s.wx = aloneLeft(f, label, w) + w / 2.0;
         s.wy = aloneTop(f, label, h) + h / 2.0;
         s.shown = c.shown;
     }

@@ -52,8 +52,10 @@ struct StillCheck {
 //   places that cover least it takes the nearest.
 StillCheck checkStill(const ql3d::FrameSettings& frame, const std::vector<ql3d::PlacedCard>& cards);
 
-// The top a card of height h would take alone: 16 px above its station (62 for the last one's
-// with the pin), inside the margins.
+// The left and top edges a card of width w and height h would take alone: over its station,
+// 16 px above it (62 for the last one's with the pin), inside the margins.
+double aloneLeft(const ql3d::FrameSettings& frame, const ql3d::FrameSettings::Label& label,
+                 double w);
 double aloneTop(const ql3d::FrameSettings& frame, const ql3d::FrameSettings::Label& label,
                 double h);
 

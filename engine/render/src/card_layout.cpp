@@ -151,13 +151,13 @@ std::vector<std::pair<std::size_t, std::size_t>> byStation(
     return order;
 }
 
-// For each label of `from`, the label of `to` of the same station, or kNone where that station
-// has no label in `to`. Titles may repeat on a route; stations do not.
-std::vector<std::size_t> matchLabels(const std::vector<FrameSettings::Label>& from,
+// For each label of a frame (`a`, its labels by station), the label of `to` of the same
+// station, or kNone where that station has no label in `to`. Titles may repeat on a route;
+// stations do not.
+std::vector<std::size_t> matchLabels(const std::vector<std::pair<std::size_t, std::size_t>>& a,
                                      const std::vector<FrameSettings::Label>& to) {
-    const auto a = byStation(from);
     const auto b = byStation(to);
-    std::vector<std::size_t> match(from.size(), kNone);
+    std::vector<std::size_t> match(a.size(), kNone);
     for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
         if (a[i].first < b[j].first) {
             ++i;
@@ -174,6 +174,7 @@ std::vector<std::size_t> matchLabels(const std::vector<FrameSettings::Label>& fr
 // card, in their order, at the sizes of their stations' cards. The cards of this frame's
 // requests are matched by station; one whose station has no card there is not valid.
 std::vector<Laid> laidAround(const FrameSettings& centre,
+                             const std::vector<std::pair<std::size_t, std::size_t>>& centreOrder,
                              const std::vector<FrameSettings::Label>& labels,
                              const std::vector<std::pair<std::size_t, CardRequest>>& requests,
                              const std::map<std::size_t, CardRequest>& sizes) {
@@ -187,7 +188,7 @@ std::vector<Laid> laidAround(const FrameSettings& centre,
         asked.push_back({i, size->second});
     }
     const std::vector<Laid> laid = placeAll(centre, labels, asked);
-    const std::vector<std::size_t> match = matchLabels(centre.labels, labels);
+    const std::vector<std::size_t> match = matchLabels(centreOrder, labels);
     std::vector<Laid> cards(requests.size());
     for (std::size_t r = 0; r < requests.size(); ++r) {
         const std::size_t there = match[requests[r].first];
@@ -215,10 +216,11 @@ std::vector<double> settledAmong(const FrameSettings& centre,
         sizes.emplace(centre.labels[index].station, request);
     for (const StationCard& o : others) sizes.emplace(o.station, CardRequest{0, o.width, o.height});
     // Each card's box and push in each frame around; this frame's are already laid out.
+    const auto centreOrder = byStation(centre.labels);
     std::vector<std::vector<Laid>> frames(around);
     for (std::size_t k = 0; k < around; ++k) {
         if (k != static_cast<std::size_t>(kLabelsAround))
-            frames[k] = laidAround(centre, centre.labelsAround[k], requests, sizes);
+            frames[k] = laidAround(centre, centreOrder, centre.labelsAround[k], requests, sizes);
     }
     const auto card = [&](std::size_t k, std::size_t r) -> const Laid& {
         return k == static_cast<std::size_t>(kLabelsAround) ? here[r] : frames[k][r];

@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -43,24 +44,23 @@ constexpr int kFaintApart = 12;
 class CardRun {
   public:
     std::vector<ql3d::PlacedCard> layout(const FrameSettings& f) {
+        const double px = f.height / 1080.0 * f.labelSize;
         std::vector<ql3d::CardRequest> requests;
         for (size_t i = 0; i < f.labels.size(); ++i) {
-            const auto [w, h] = sizeOf(f, f.labels[i]);
+            const auto [w, h] = sizeOf(f, f.labels[i], px);
             if (w > 0) requests.push_back({i, w, h});
         }
-        std::vector<ql3d::StationCard> around;
-        for (const std::vector<FrameSettings::Label>& labels : f.labelsAround) {
-            for (const FrameSettings::Label& label : labels) {
-                const auto [w, h] = sizeOf(f, label);
-                if (w > 0) around.push_back({label.station, w, h});
-            }
-        }
-        return ql3d::layoutCards(f, requests, around);
+        const ql3d::CardMeasure measure = [&](const FrameSettings::Label& label, double size,
+                                              int* w, int* h) {
+            std::tie(*w, *h) = sizeOf(f, label, size);
+            return *w > 0;
+        };
+        return ql3d::layoutCards(f, requests, measure);
     }
 
   private:
-    std::pair<int, int> sizeOf(const FrameSettings& f, const FrameSettings::Label& label) {
-        const double px = f.height / 1080.0 * f.labelSize;
+    std::pair<int, int> sizeOf(const FrameSettings& f, const FrameSettings::Label& label,
+                               double px) {
         const auto key = std::make_pair(label.text.title, px);
         auto found = sizes_.find(key);
         if (found == sizes_.end()) {
@@ -482,11 +482,8 @@ TEST(CardMotion, ACardThatNothingMovesKeepsShowing) {
             const FrameSettings f = withLabelsAround(at, i);
             std::vector<ql3d::CardRequest> requests;
             for (size_t l = 0; l < f.labels.size(); ++l) requests.push_back({l, 200, 60});
-            std::vector<ql3d::StationCard> around;
-            for (const auto& labels : f.labelsAround)
-                for (const FrameSettings::Label& label : labels)
-                    around.push_back({label.station, 200, 60});
-            for (const ql3d::PlacedCard& p : ql3d::layoutCards(f, requests, around)) {
+            for (const ql3d::PlacedCard& p :
+                 ql3d::layoutCards(f, requests, cardtest::sized(200, 60))) {
                 const FrameSettings::Label& label = f.labels[p.label];
                 const double ax = (0.5 + 0.5 * label.x) * 1920.0;
                 if (ax < 120.0 && label.alpha > 0.05) ++held;  // left of the leftmost column
@@ -609,9 +606,9 @@ TEST(CardGlide, ACardFadesBeforeALabelComingInPushesIt) {
         f.labels.back().station = 1;
         return f;
     };
-    const std::vector<ql3d::StationCard> comingIn{{0, 200, 60}};
+    const ql3d::CardMeasure comingIn = cardtest::sized(200, 60);
     // The card of station 1 in frame i, as the renderer lays it out.
-    const auto card = [&](int i, const std::vector<ql3d::StationCard>& around) {
+    const auto card = [&](int i, const ql3d::CardMeasure& around) {
         const FrameSettings f = withLabelsAround(at, i);
         std::vector<ql3d::CardRequest> requests;
         for (size_t l = 0; l < f.labels.size(); ++l) requests.push_back({l, 200, 60});

@@ -59,6 +59,14 @@ std::vector<ql3d::CardRequest> requestsFor(const std::vector<Station>& stations)
     return requests;
 }
 
+ql3d::CardMeasure sized(int w, int h) {
+    return [w, h](const ql3d::FrameSettings::Label&, double, int* width, int* height) {
+        *width = w;
+        *height = h;
+        return true;
+    };
+}
+
 double aloneLeft(const ql3d::FrameSettings& f, const ql3d::FrameSettings::Label& label, double w) {
     const double margin = 20.0 * f.height / 1080.0;
     const double ax = (0.5 + 0.5 * label.x) * f.width;

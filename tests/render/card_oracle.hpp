@@ -26,6 +26,9 @@ ql3d::FrameSettings stationFrame(const std::vector<Station>& stations, int width
                                  int height = 1080);
 std::vector<ql3d::CardRequest> requestsFor(const std::vector<Station>& stations);
 
+// A measure that gives every label a card of w x h at any size.
+ql3d::CardMeasure sized(int w, int h);
+
 // A card that shows this much or more counts as fully shown; one that shows at least kShows
 // must not cover another that does.
 constexpr double kFully = 0.999;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -24,8 +25,8 @@ constexpr double kJumpStep = 30.0;
 // A card shows fully this many frames away from a change of place, and not at all at one.
 constexpr double kFadeFrames = 3.0;
 
-// Two changes of place of a card this many frames apart or closer make one: the card stays faint
-// between them instead of showing for a moment at a place it is about to leave.
+// Two changes of place of a card this many frames apart or closer make one: the card stays out of
+// sight between them instead of showing for a moment at a place it is about to leave.
 constexpr int kOnceIn = 15;
 static_assert(kOnceIn <= kLabelsAround, "the frames around must show both changes");
 
@@ -151,13 +152,34 @@ std::vector<std::pair<std::size_t, std::size_t>> byStation(
     return order;
 }
 
-// For each label of a frame (`a`, its labels by station), the label of `to` of the same
-// station, or kNone where that station has no label in `to`. Titles may repeat on a route;
-// stations do not.
-std::vector<std::size_t> matchLabels(const std::vector<std::pair<std::size_t, std::size_t>>& a,
-                                     const std::vector<FrameSettings::Label>& to) {
-    const auto b = byStation(to);
-    std::vector<std::size_t> match(a.size(), kNone);
+// Whether no station has two labels in the frame (`order`, its labels by station).
+bool distinct(const std::vector<std::pair<std::size_t, std::size_t>>& order) {
+    return std::adjacent_find(order.begin(), order.end(), [](const auto& a, const auto& b) {
+               return a.first == b.first;
+           }) == order.end();
+}
+
+// How the labels of one frame are known in others: by station, or, where the frame repeats a
+// station (one built by hand that leaves them unset), by text.
+struct Identities {
+    std::vector<std::pair<std::size_t, std::size_t>> order;  // the labels by station
+    bool stationsApart = false;
+
+    explicit Identities(const std::vector<FrameSettings::Label>& labels)
+        : order(byStation(labels)), stationsApart(distinct(order)) {}
+};
+
+bool sameText(const FrameSettings::Label& a, const FrameSettings::Label& b) {
+    return a.text.title == b.text.title && a.text.subtitle == b.text.subtitle;
+}
+
+// For each label of a frame (`from`), the label of `to` of the same station, or kNone where
+// that station has no label in `to`. Titles may repeat on a route; stations do not.
+std::vector<std::size_t> matchByStation(const Identities& from, const Identities& to,
+                                        std::size_t count) {
+    const auto& a = from.order;
+    const auto& b = to.order;
+    std::vector<std::size_t> match(count, kNone);
     for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
         if (a[i].first < b[j].first) {
             ++i;
@@ -170,29 +192,72 @@ std::vector<std::size_t> matchLabels(const std::vector<std::pair<std::size_t, st
     return match;
 }
 
-// Each card of a frame around, laid out as that frame's own layout does: all its labels with a
-// card, in their order, at the sizes of their stations' cards. The cards of this frame's
-// requests are matched by station; one whose station has no card there is not valid.
-std::vector<Laid> laidAround(const FrameSettings& centre,
-                             const std::vector<std::pair<std::size_t, std::size_t>>& centreOrder,
-                             const std::vector<FrameSettings::Label>& labels,
-                             const std::vector<std::pair<std::size_t, CardRequest>>& requests,
-                             const std::map<std::size_t, CardRequest>& sizes) {
-    std::vector<std::pair<std::size_t, CardRequest>> asked;
-    std::vector<std::size_t> slot(labels.size(), kNone);
-    asked.reserve(labels.size());
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-        const auto size = sizes.find(labels[i].station);
-        if (size == sizes.end()) continue;
-        slot[i] = asked.size();
-        asked.push_back({i, size->second});
+// The same for frames that do not tell their stations apart: the same text, counted in order.
+std::vector<std::size_t> matchByText(const std::vector<FrameSettings::Label>& from,
+                                     const std::vector<FrameSettings::Label>& to) {
+    // Mostly the same stations are labelled in both frames.
+    if (std::equal(from.begin(), from.end(), to.begin(), to.end(), sameText)) {
+        std::vector<std::size_t> match(from.size());
+        for (std::size_t i = 0; i < match.size(); ++i) match[i] = i;
+        return match;
     }
-    const std::vector<Laid> laid = placeAll(centre, labels, asked);
-    const std::vector<std::size_t> match = matchLabels(centreOrder, labels);
-    std::vector<Laid> cards(requests.size());
+    using Key = std::pair<std::string, std::string>;
+    std::map<Key, std::vector<std::size_t>> where;
+    for (std::size_t i = 0; i < to.size(); ++i)
+        where[{to[i].text.title, to[i].text.subtitle}].push_back(i);
+    std::map<Key, std::size_t> seen;
+    std::vector<std::size_t> match(from.size(), kNone);
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        const Key key{from[i].text.title, from[i].text.subtitle};
+        const auto found = where.find(key);
+        const std::size_t n = seen[key]++;
+        if (found != where.end() && n < found->second.size()) match[i] = found->second[n];
+    }
+    return match;
+}
+
+double pixelSizeOf(const FrameSettings& centre, double labelSize) {
+    return centre.height / 1080.0 * labelSize;
+}
+
+// Each card of a frame around, laid out as that frame's own layout does: all its labels with a
+// card, in their order, at the sizes of their cards at that frame's label size. A label matched
+// to a card of this frame at this frame's size has that card's size; any other is measured. One
+// whose label has no card there is not valid.
+std::vector<Laid> laidAround(const FrameSettings& centre, const Identities& centreIds,
+                             const std::vector<FrameSettings::Label>& labels, double labelSize,
+                             const std::vector<std::pair<std::size_t, CardRequest>>& requests,
+                             const CardMeasure& measure) {
+    const Identities ids(labels);
+    const std::vector<std::size_t> match =
+        centreIds.stationsApart && ids.stationsApart
+            ? matchByStation(centreIds, ids, centre.labels.size())
+            : matchByText(centre.labels, labels);
+    // The card of this frame that each label there continues, if any.
+    std::vector<std::size_t> from(labels.size(), kNone);
     for (std::size_t r = 0; r < requests.size(); ++r) {
         const std::size_t there = match[requests[r].first];
-        if (there != kNone && slot[there] != kNone) cards[r] = laid[slot[there]];
+        if (there != kNone) from[there] = r;
+    }
+    const double px = pixelSizeOf(centre, labelSize);
+    const bool sameSize = px == pixelSizeOf(centre, centre.labelSize);
+    std::vector<std::pair<std::size_t, CardRequest>> asked;
+    asked.reserve(labels.size());
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        CardRequest size{i, 0, 0};
+        if (from[i] != kNone && sameSize) {
+            size = requests[from[i]].second;
+            size.label = i;
+        } else if (!measure || !measure(labels[i], px, &size.width, &size.height)) {
+            continue;
+        }
+        asked.push_back({i, size});
+    }
+    const std::vector<Laid> laid = placeAll(centre, labels, asked);
+    std::vector<Laid> cards(requests.size());
+    for (std::size_t a = 0; a < asked.size(); ++a) {
+        const std::size_t r = from[asked[a].first];
+        if (r != kNone) cards[r] = laid[a];
     }
     return cards;
 }
@@ -200,27 +265,24 @@ std::vector<Laid> laidAround(const FrameSettings& centre,
 // How much each card shows of what it would: nothing at a change of place (a move of more than
 // kJumpStep from one frame to the next against the place it would take alone) and rising
 // smoothly to all of it kFadeFrames frames away from one; nothing, too, between two changes at
-// most kOnceIn frames apart. The frames around are laid out as they lay themselves out, with
-// the card sizes of this frame and of the stations labelled only around it. A card held at
-// the picture's edge while its station moves on does not change place: only another card
-// moves it.
+// most kOnceIn frames apart. The frames around are laid out as they lay themselves out, each at
+// its own label size. A card held at the picture's edge while its station moves on does not
+// change place: only another card moves it.
 std::vector<double> settledAmong(const FrameSettings& centre,
                                  const std::vector<std::pair<std::size_t, CardRequest>>& requests,
-                                 const std::vector<StationCard>& others,
-                                 const std::vector<Laid>& here) {
+                                 const CardMeasure& measure, const std::vector<Laid>& here) {
     std::vector<double> settled(requests.size(), 1.0);
     const auto around = static_cast<std::size_t>(2 * kLabelsAround + 1);
     if (centre.labelsAround.size() != around || requests.empty()) return settled;
-    std::map<std::size_t, CardRequest> sizes;
-    for (const auto& [index, request] : requests)
-        sizes.emplace(centre.labels[index].station, request);
-    for (const StationCard& o : others) sizes.emplace(o.station, CardRequest{0, o.width, o.height});
+    const bool sized = centre.labelSizesAround.size() == around;
     // Each card's box and push in each frame around; this frame's are already laid out.
-    const auto centreOrder = byStation(centre.labels);
+    const Identities centreIds(centre.labels);
     std::vector<std::vector<Laid>> frames(around);
     for (std::size_t k = 0; k < around; ++k) {
-        if (k != static_cast<std::size_t>(kLabelsAround))
-            frames[k] = laidAround(centre, centreOrder, centre.labelsAround[k], requests, sizes);
+        if (k == static_cast<std::size_t>(kLabelsAround)) continue;
+        frames[k] =
+            laidAround(centre, centreIds, centre.labelsAround[k],
+                       sized ? centre.labelSizesAround[k] : centre.labelSize, requests, measure);
     }
     const auto card = [&](std::size_t k, std::size_t r) -> const Laid& {
         return k == static_cast<std::size_t>(kLabelsAround) ? here[r] : frames[k][r];
@@ -270,7 +332,8 @@ LabelU blockFor(const FrameSettings& centre, const FrameSettings::Label& label, 
     u.anchor = {f(ax - qx), f(ay - qy), f(5.5 * s), f(shown)};
     u.style = {f(centre.labelStyle), f(std::min(1.05 * px, hh)), f(s), f(centre.exposure)};
     u.colour = {centre.routeColour.r, centre.routeColour.g, centre.routeColour.b, 1.0f};
-    u.screen = {f(centre.width), f(centre.height), 0.0f, 0.0f};
+    // Nothing moves the station's dot: it shows at its label's opacity while the card fades.
+    u.screen = {f(centre.width), f(centre.height), f(opacityOf(label)), 0.0f};
     return u;
 }
 
@@ -278,7 +341,7 @@ LabelU blockFor(const FrameSettings& centre, const FrameSettings::Label& label, 
 
 std::vector<PlacedCard> layoutCards(const FrameSettings& centre,
                                     const std::vector<CardRequest>& requests,
-                                    const std::vector<StationCard>& around) {
+                                    const CardMeasure& measure) {
     std::vector<std::pair<std::size_t, CardRequest>> asked;
     asked.reserve(requests.size());
     for (const CardRequest& r : requests) {
@@ -289,7 +352,7 @@ std::vector<PlacedCard> layoutCards(const FrameSettings& centre,
     std::stable_sort(asked.begin(), asked.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     const std::vector<Laid> here = placeAll(centre, centre.labels, asked);
-    const std::vector<double> settled = settledAmong(centre, asked, around, here);
+    const std::vector<double> settled = settledAmong(centre, asked, measure, here);
     std::vector<PlacedCard> placed;
     placed.reserve(asked.size());
     for (std::size_t r = 0; r < asked.size(); ++r) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "ql3d/frame/frame_settings.hpp"
@@ -26,13 +27,11 @@ struct CardRequest {
     int height = 0;
 };
 
-// The size of the card of a station that has a label in some of the frames around but not in
-// the frame laid out: the frames around are laid out with it, as they lay themselves out.
-struct StationCard {
-    std::size_t station = 0;
-    int width = 0;
-    int height = 0;
-};
+// The size of a label's text image at a title size in pixels; false when it has none. The
+// frames around are laid out with it where their labels differ from this frame's cards: a label
+// only there, or a card at another label size.
+using CardMeasure = std::function<bool(const FrameSettings::Label& label, double pixelSize,
+                                       int* width, int* height)>;
 
 // A laid out card: its label, its box, how much it shows (the label's opacity, dimmed where the
 // card lies on another one or changes place) and the block its draw reads.
@@ -48,11 +47,14 @@ struct PlacedCard {
 // at the free place of its column nearest to that (above on a tie), clear of the cards before it as
 // far as they claim their room; where no place is free, where it covers them least, nearest to its
 // station, at three quarters of its opacity. A card beside the column pushes it out of the way
-// before the two touch. Where the frames around (labelsAround, matched by station) show another
-// card moving a card from the place it would take alone, it fades out before and in after, so that
-// no card jumps while it shows, and stays faint between two such changes that come close together.
+// before the two touch. Where the frames around (labelsAround, each at its own label size) show
+// another card moving a card from the place it would take alone, the card fades out before and
+// in after, so that no card jumps while it shows, and stays out of sight between two such changes
+// that come close together; its station's dot keeps its label's opacity throughout. Labels are
+// known across frames by their stations, or by their texts where a frame repeats a station (as
+// one built by hand that leaves them unset does).
 std::vector<PlacedCard> layoutCards(const FrameSettings& centre,
                                     const std::vector<CardRequest>& requests,
-                                    const std::vector<StationCard>& around = {});
+                                    const CardMeasure& measure = {});
 
 }  // namespace ql3d

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "card_images.hpp"
 #include "gpu/device.hpp"
 #include "ql3d/frame/frame_settings.hpp"
 #include "ql3d/labels/label_image.hpp"
@@ -48,16 +49,6 @@ struct GpuGeometry {
 };
 
 Float4x4 toFloat4x4(const Mat4& m);
-
-// Makes a label's text image (premultiplied RGBA) at a title size in pixels; false when the
-// label cannot be drawn.
-using CardImageMaker = std::function<bool(const FrameSettings& centre,
-                                          const FrameSettings::Label& label, double pixelSize,
-                                          LabelImage* image)>;
-
-// The label renderer with the centre's font and style.
-bool renderCardImage(const FrameSettings& centre, const FrameSettings::Label& label,
-                     double pixelSize, LabelImage* image);
 
 // At most this many geometries stay uploaded.
 inline constexpr std::size_t kGeometryCacheSize = 4;
@@ -101,7 +92,7 @@ struct Renderer::Impl {
     std::mutex mutex;
     std::shared_ptr<gpu::Buffer> symbolVertices;
     std::shared_ptr<gpu::Buffer> symbolIndices;
-    CardImageMaker cardImages = renderCardImage;  // replaceable in tests
+    CardImages cardImages;  // its maker replaceable in tests
     // A measuring aid for the benchmark, never set by the plug-in: every surface layer is drawn
     // with Lambert light and fog only, on the same geometry, passes and targets.
     bool lambertFloor = false;

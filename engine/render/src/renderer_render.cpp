@@ -5,7 +5,6 @@
 
 #include "card_layout.hpp"
 #include "ql3d/frame/frame_settings.hpp"
-#include "ql3d/labels/label_render.hpp"
 #include "ql3d/looks/colour_conversion.hpp"
 #include "ql3d/looks/look.hpp"
 #include "ql3d/package3d.hpp"
@@ -268,11 +267,6 @@ gpu::RenderPassDescriptor screenPass(const std::shared_ptr<gpu::Texture>& target
 }
 
 }  // namespace
-
-bool renderCardImage(const FrameSettings& centre, const FrameSettings::Label& label,
-                     double pixelSize, LabelImage* image) {
-    return renderLabel(label.text, centre.labelFont, centre.labelStyle, pixelSize, *image, nullptr);
-}
 
 bool Renderer::render(const Scene3D& scene, const RouteData* route,
                       const std::vector<FrameSettings>& frames, float* out, unsigned rowFloats,
@@ -568,43 +562,30 @@ bool Renderer::Impl::renderLocked(const Scene3D& scene, const RouteData* route,
         blurPass(blurPipeline, uiQuarterB, uiQuarterA, &down);
 
         const double s = static_cast<double>(height) / 1080.0;
+        const double px = s * centre.labelSize;
         std::vector<std::shared_ptr<gpu::Texture>> texts(centre.labels.size());
         std::vector<CardRequest> requests;
-        const auto imageOf = [&](const FrameSettings::Label& label, LabelImage* image) {
-            return cardImages && cardImages(centre, label, s * centre.labelSize, image) &&
-                   image->width >= 1 && image->height >= 1 &&
-                   image->rgba.size() == static_cast<std::size_t>(image->width) * image->height * 4;
-        };
         for (std::size_t i = 0; i < centre.labels.size(); ++i) {
-            const FrameSettings::Label& label = centre.labels[i];
-            LabelImage image;
-            if (!imageOf(label, &image)) continue;
-            auto text = texture(gpu::PixelFormat::RGBA8Unorm, image.width, image.height, 1,
+            const auto image = cardImages.image(centre, centre.labels[i], px);
+            if (!image) continue;
+            auto text = texture(gpu::PixelFormat::RGBA8Unorm, image->width, image->height, 1,
                                 gpu::StorageMode::Shared, gpu::TextureUsageShaderRead);
             if (!text) continue;
-            text->replaceRegion(0, 0, image.width, image.height, image.rgba.data(),
-                                static_cast<std::size_t>(image.width) * 4);
+            text->replaceRegion(0, 0, image->width, image->height, image->rgba.data(),
+                                static_cast<std::size_t>(image->width) * 4);
             texts[i] = std::move(text);
-            requests.push_back({i, image.width, image.height});
+            requests.push_back({i, image->width, image->height});
         }
-        // The frames around lay themselves out with the cards of stations labelled only there.
-        std::vector<StationCard> around;
-        std::vector<std::size_t> known;
-        for (const FrameSettings::Label& label : centre.labels) known.push_back(label.station);
-        std::sort(known.begin(), known.end());
-        for (const std::vector<FrameSettings::Label>& labels : centre.labelsAround) {
-            for (const FrameSettings::Label& label : labels) {
-                const auto at = std::lower_bound(known.begin(), known.end(), label.station);
-                if (at != known.end() && *at == label.station) continue;
-                known.insert(at, label.station);
-                LabelImage image;
-                if (imageOf(label, &image))
-                    around.push_back({label.station, image.width, image.height});
-            }
-        }
-        for (PlacedCard& p : layoutCards(centre, requests, around)) {
+        // The frames around lay themselves out with the cards of stations labelled only there,
+        // and each at its own label size.
+        const CardMeasure measure = [&](const FrameSettings::Label& label, double size, int* w,
+                                        int* h) {
+            return cardImages.size(centre, label, size, w, h);
+        };
+        for (PlacedCard& p : layoutCards(centre, requests, measure)) {
             cards.push_back({p.block, std::move(texts[p.label]), p.bounds});
         }
+        cardImages.endRender();
         auto enc = commands->renderCommandEncoder(screenPass(uiLayer, gpu::LoadAction::Clear));
         enc->setRenderPipelineState(labelPipeline);
         enc->setFragmentTexture(uiQuarterA, 0);

@@ -911,13 +911,17 @@ void main() {
 
     float stem = sdCapsule(local, L.card.xy + vec2(0.0, L.card.w), L.anchor.xy, 1.1 * s);
     layerOver(acc, vec3(1.0), coverage(stem) * 0.85);
+    // The station's dot over the stem; kept apart too, as it shows at its label's opacity
+    // (screen.z) where the card and stem fade further (anchor.w).
     float rho = L.anchor.z;
     float toAnchor = length(local - L.anchor.xy);
-    layerOver(acc, vec3(0.0),
+    vec4 stationDot = vec4(0.0);
+    layerOver(stationDot, vec3(0.0),
               (1.0 - smoothstep(0.6 * rho, 2.2 * rho,
                                 length(local - L.anchor.xy - vec2(0.0, 1.5 * s)))) * 0.25);
-    layerOver(acc, vec3(1.0), coverage(toAnchor - rho));
-    layerOver(acc, L.colour.rgb, coverage(toAnchor - 0.58 * rho));
+    layerOver(stationDot, vec3(1.0), coverage(toAnchor - rho));
+    layerOver(stationDot, L.colour.rgb, coverage(toAnchor - 0.58 * rho));
+    acc = stationDot + acc * (1.0 - stationDot.a);
 
     if (kind == 0 || kind == 1) {
         bool light = kind == 0;
@@ -948,7 +952,7 @@ void main() {
         vec4 t = texture(text, uvT);
         acc = t + acc * (1.0 - t.a);
     }
-    outColour = acc * L.anchor.w;
+    outColour = acc * L.anchor.w + stationDot * max(L.screen.z - L.anchor.w, 0.0);
 }
 #endif
 )glsl";

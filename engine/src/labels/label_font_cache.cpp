@@ -23,6 +23,7 @@ struct FontCache {
     std::string directory;
     std::array<gfx::FontFace, kFontFiles.size()> faces;
     std::array<bool, kFontFiles.size()> tried{};
+    std::uint64_t generation = 0;
 
     // A face that failed is not tried again until the folder changes.
     const gfx::FontFace& face(std::size_t index) {
@@ -46,8 +47,15 @@ void setLabelFontDirectory(const std::string& directory) {
     std::lock_guard lock(cache.mutex);
     if (directory == cache.directory) return;
     cache.directory = directory;
+    ++cache.generation;
     for (gfx::FontFace& face : cache.faces) face.reset();
     cache.tried.fill(false);
+}
+
+std::uint64_t labelFontGeneration() {
+    FontCache& cache = fontCache();
+    std::lock_guard lock(cache.mutex);
+    return cache.generation;
 }
 
 gfx::FontFace labelFontFace(std::int32_t font) {

@@ -69,8 +69,19 @@ void copyPixels(const gfx::Image& from, LabelImage& to) {
     }
 }
 
-bool render(const LabelText& text, std::int32_t font, std::int32_t style, double size,
-            LabelImage& image, std::string* message) {
+// The two lines shaped in their fonts and the size of the image they make: everything but the
+// drawing, shared by measuring and rendering so that the two always agree.
+struct Setting {
+    double s = 0.0;
+    Line title;
+    Line subtitle;
+    int width = 0;
+    int height = 0;
+};
+
+// False when nothing can be drawn; the message names the reason when there is one.
+bool set(const LabelText& text, std::int32_t font, double size, Setting& out,
+         std::string* message) {
     const gfx::FontFace face = labelFontFace(font);
     if (face.empty()) {
         setMessage(message, kNoFont);
@@ -78,7 +89,9 @@ bool render(const LabelText& text, std::int32_t font, std::int32_t style, double
     }
 
     const double s = std::clamp(size, kMinTitleSize, kMaxTitleSize);
-    Line title, subtitle;
+    out.s = s;
+    Line& title = out.title;
+    Line& subtitle = out.subtitle;
     if (!title.font.create(face, s) || !subtitle.font.create(face, kSubtitleScale * s)) {
         setMessage(message, kFontUnusable);
         return false;
@@ -96,8 +109,21 @@ bool render(const LabelText& text, std::int32_t font, std::int32_t style, double
         !(heightExact >= 1.0 && heightExact < kMaxHeight + 1.0)) {
         return false;
     }
-    const int width = static_cast<int>(widthExact);
-    const int height = static_cast<int>(heightExact);
+    out.width = static_cast<int>(widthExact);
+    out.height = static_cast<int>(heightExact);
+    return true;
+}
+
+bool render(const LabelText& text, std::int32_t font, std::int32_t style, double size,
+            LabelImage& image, std::string* message) {
+    Setting setting;
+    if (!set(text, font, size, setting, message)) return false;
+    const double s = setting.s;
+    const double pad = kPadScale * s;
+    const Line& title = setting.title;
+    const Line& subtitle = setting.subtitle;
+    const int width = setting.width;
+    const int height = setting.height;
 
     const int st = std::clamp(style, kLabelStyleGlassLight, kLabelStylePlain);
     const bool dark = st == kLabelStyleGlassLight;
@@ -148,6 +174,18 @@ bool render(const LabelText& text, std::int32_t font, std::int32_t style, double
 }
 
 }  // namespace
+
+bool measureLabel(const LabelText& text, std::int32_t font, double size, int* width, int* height) {
+    try {
+        Setting setting;
+        if (!set(text, font, size, setting, nullptr)) return false;
+        if (width) *width = setting.width;
+        if (height) *height = setting.height;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 bool renderLabel(const LabelText& text, std::int32_t font, std::int32_t style, double size,
                  LabelImage& image, std::string* message) {

@@ -2,8 +2,11 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "blit.hpp"
@@ -36,19 +39,27 @@ double frameRateOf(const OFX::Clip& clip) {
 
 const char* depthName(OFX::BitDepthEnum depth) {
     switch (depth) {
-        case OFX::eBitDepthUByte: return "8bit";
-        case OFX::eBitDepthUShort: return "16bit";
-        case OFX::eBitDepthFloat: return "float";
-        default: return "?";
+        case OFX::eBitDepthUByte:
+            return "8bit";
+        case OFX::eBitDepthUShort:
+            return "16bit";
+        case OFX::eBitDepthFloat:
+            return "float";
+        default:
+            return "?";
     }
 }
 
 int componentCode(OFX::PixelComponentEnum components) {
     switch (components) {
-        case OFX::ePixelComponentRGBA: return 1;
-        case OFX::ePixelComponentRGB: return 2;
-        case OFX::ePixelComponentAlpha: return 3;
-        default: return 4;
+        case OFX::ePixelComponentRGBA:
+            return 1;
+        case OFX::ePixelComponentRGB:
+            return 2;
+        case OFX::ePixelComponentAlpha:
+            return 3;
+        default:
+            return 4;
     }
 }
 
@@ -72,18 +83,42 @@ bool copyInto(const std::vector<float>& pixels, long long width, long long heigh
             rgba ? blit<unsigned char, 4, 255>(b, width, height, image, window, bounds)
                  : blit<unsigned char, 1, 255>(b, width, height, image, window, bounds);
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 
-// The host's values of one render: whole frames read once each, blended for the times between.
+// The host's values of one render: each time read once, blending the two whole frames around
+// it. The frames around the centre and the head's speed in each read the same times again.
 class FrameParams {
   public:
     FrameParams(Quorlam3DPlugin& plugin, const ql3d::RouteData* route, std::string labelTexts,
                 double fps)
         : plugin_(plugin), route_(route), labelTexts_(std::move(labelTexts)), fps_(fps) {}
 
-    ql3d::UserParams at(double t) {
+    const ql3d::UserParams& at(double t) {
+        // NaN orders with nothing: such a time is read each time.
+        if (!std::isfinite(t)) return odd_ = read(t);
+        const auto known = read_.find(t);
+        if (known != read_.end()) return known->second;
+        return read_.emplace(t, read(t)).first->second;
+    }
+
+    // The parameters of the frame `offset` whole frames from t, with the label texts and the
+    // head's speed over the frames on either side.
+    ql3d::UserParams subframe(double t, int offset = 0) {
+        ql3d::UserParams params = at(t + offset);
+        params.labelTexts = labelTexts_;
+        if (route_ != nullptr) {
+            const double ahead = ql3d::routeHeadDistance(at(t + (offset + 1)), route_);
+            const double behind = ql3d::routeHeadDistance(at(t + (offset - 1)), route_);
+            params.routeHeadSpeed = std::fabs(ahead - behind) * 0.5 * fps_;
+        }
+        return params;
+    }
+
+  private:
+    ql3d::UserParams read(double t) {
         const auto [frame, fraction] = ql3d::params::splitFrameTime(t);
         Quorlam3DPlugin::ParamSource a(&plugin_, frame);
         Quorlam3DPlugin::ParamSource b(&plugin_, frame + 1.0);
@@ -91,22 +126,12 @@ class FrameParams {
         return ql3d::params::readUserParams(blended);
     }
 
-    ql3d::UserParams subframe(double t) {
-        ql3d::UserParams params = at(t);
-        params.labelTexts = labelTexts_;
-        if (route_ != nullptr) {
-            const double ahead = ql3d::routeHeadDistance(at(t + 1.0), route_);
-            const double behind = ql3d::routeHeadDistance(at(t - 1.0), route_);
-            params.routeHeadSpeed = std::fabs(ahead - behind) * 0.5 * fps_;
-        }
-        return params;
-    }
-
-  private:
     Quorlam3DPlugin& plugin_;
     const ql3d::RouteData* route_;
     std::string labelTexts_;
     double fps_;
+    std::map<double, ql3d::UserParams> read_;
+    ql3d::UserParams odd_;
 };
 
 }  // namespace
@@ -169,9 +194,8 @@ void Quorlam3DPlugin::render(const OFX::RenderArguments& args) {
             const double boost = now.number("motionBoost");
             const ql3d::FrameSettings centre =
                 ql3d::resolveFrame(centreParams, *sceneSnapshot, routeSnapshot.get(), w, h);
-            const ql3d::MotionPlan plan = ql3d::motionPlan(shutter, n, boost,
-                                                           centreParams.routeHeadSpeed, fps,
-                                                           centre, final ? 32 : 12);
+            const ql3d::MotionPlan plan = ql3d::motionPlan(
+                shutter, n, boost, centreParams.routeHeadSpeed, fps, centre, final ? 32 : 12);
             scaledShutter = plan.shutter;
             m = std::max(plan.samples, 1);
         }
@@ -187,11 +211,15 @@ void Quorlam3DPlugin::render(const OFX::RenderArguments& args) {
         if (!centre.labels.empty()) {
             const double t = times[frames.size() / 2];
             for (int k = -ql3d::kLabelsAround; k <= ql3d::kLabelsAround; ++k) {
-                centre.labelsAround.push_back(
-                    k == 0 ? centre.labels
-                           : ql3d::resolveFrame(frameParams.subframe(t + k), *sceneSnapshot,
-                                                routeSnapshot.get(), w, h)
-                                 .labels);
+                if (k == 0) {
+                    centre.labelsAround.push_back(centre.labels);
+                    centre.labelSizesAround.push_back(centre.labelSize);
+                    continue;
+                }
+                ql3d::FrameSettings f = ql3d::resolveFrame(
+                    frameParams.subframe(t, k), *sceneSnapshot, routeSnapshot.get(), w, h);
+                centre.labelsAround.push_back(std::move(f.labels));
+                centre.labelSizesAround.push_back(f.labelSize);
             }
         }
 
@@ -212,9 +240,9 @@ void Quorlam3DPlugin::render(const OFX::RenderArguments& args) {
             return;
         }
         const bool copied = copyInto(pixels, width, height, *image, window, bounds);
-        const double elapsed = std::chrono::duration<double, std::milli>(
-                                   std::chrono::steady_clock::now() - start)
-                                   .count();
+        const double elapsed =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
         ql::logWrite(
             "INFO ",
             "render t=%.3f bounds=%dx%d win=(%d,%d..%d,%d) scale=%.4f/%.4f par=%.4f depth=%s "

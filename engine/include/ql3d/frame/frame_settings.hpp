@@ -98,6 +98,9 @@ struct FrameSettings {
     // this one, as many after; empty where they are not known. The label cards see a change of
     // place coming in them and make it while faint.
     std::vector<std::vector<Label>> labelsAround;
+    // The label size of each of those frames (see labelSize), in the same order; empty where
+    // they have this frame's.
+    std::vector<double> labelSizesAround;
     std::int32_t labelStyle = 0;
     std::int32_t labelFont = 0;
     double labelSize = 30.0;  // title size in pixels

@@ -39,6 +39,7 @@ Frame crowded(std::size_t n, bool around) {
         label.y = 1.0 - (540.0 + down(random)) / 540.0;
         label.alpha = 1.0;
         label.text.title = "S" + std::to_string(i);
+        label.station = i;
         f.settings.labels.push_back(label);
         f.requests.push_back({i, width(random), height(random)});
     }

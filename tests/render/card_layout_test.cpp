@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "card_layout.hpp"
@@ -164,14 +168,71 @@ TEST(CardLayout, RandomCrowdedFramesKeepTheStillPromises) {
         << dimmed << " of " << cards << " cards dimmed";
 }
 
+// Random crowded stills built by hand, as a caller of the renderer that leaves the stations
+// unset (all 0) or repeats them, every frame around the same as the frame: each card stands and
+// shows exactly as with a station of its own per label, and as in the frame alone. Titles
+// repeat; a card's size follows its title, as a text image's does.
+TEST(CardLayout, StillsWithoutStationsShowAsWithAStationPerLabel) {
+    const std::vector<std::string> titles{"Pause", "Mitte", "Börse", "Rathaus", "Pause"};
+    std::mt19937 random(20261216);
+    std::uniform_int_distribution<int> count(2, 10), title(0, 4), width(60, 320), height(30, 90);
+    std::uniform_real_distribution<double> across(-300.0, 300.0), down(-150.0, 150.0);
+    size_t faults = 0, laid = 0;
+    for (int frame = 0; frame < 2000; ++frame) {
+        std::map<std::string, std::pair<int, int>> sizes;
+        for (const std::string& t : titles) sizes[t] = {width(random), height(random)};
+        std::vector<Station> stations(static_cast<size_t>(count(random)));
+        std::vector<std::string> named;
+        for (Station& st : stations) {
+            named.push_back(titles[static_cast<size_t>(title(random))]);
+            std::tie(st.width, st.height) = sizes[named.back()];
+            st.ax = 960.0 + across(random);
+            st.ay = 540.0 + down(random);
+        }
+        FrameSettings alone = cardtest::stationFrame(stations);
+        for (size_t i = 0; i < named.size(); ++i) alone.labels[i].text.title = named[i];
+        const ql3d::CardMeasure measure = [&sizes](const FrameSettings::Label& label, double,
+                                                   int* w, int* h) {
+            std::tie(*w, *h) = sizes.at(label.text.title);
+            return true;
+        };
+        const auto layout = [&](const std::function<size_t(size_t)>& station) {
+            FrameSettings f = alone;
+            for (size_t i = 0; i < f.labels.size(); ++i) f.labels[i].station = station(i);
+            f.labelsAround.assign(2 * ql3d::kLabelsAround + 1, f.labels);
+            return ql3d::layoutCards(f, cardtest::requestsFor(stations), measure);
+        };
+        const auto expected = ql3d::layoutCards(alone, cardtest::requestsFor(stations));
+        const auto unset = [](size_t) { return size_t{0}; };
+        const auto repeated = [](size_t i) { return i / 2; };
+        const auto own = [](size_t i) { return i; };
+        for (const auto& station :
+             {std::function<size_t(size_t)>(unset), std::function<size_t(size_t)>(repeated),
+              std::function<size_t(size_t)>(own)}) {
+            const auto cards = layout(station);
+            laid += cards.size();
+            bool same = cards.size() == expected.size();
+            for (size_t c = 0; same && c < cards.size(); ++c) {
+                same = cards[c].label == expected[c].label &&
+                       cards[c].bounds.left == expected[c].bounds.left &&
+                       cards[c].bounds.top == expected[c].bounds.top &&
+                       cards[c].shown == expected[c].shown;
+            }
+            if (!same && ++faults <= 5)
+                ADD_FAILURE() << "frame " << frame << ": a card moves or fades in the still";
+        }
+    }
+    EXPECT_EQ(faults, 0u);
+    EXPECT_GT(laid, 0u);
+}
+
 // Straight down on a route east along y = 0 with stations A, B and C at 0, 400 and 3000 m,
 // the camera carried east in 8 m steps: A leaves the picture on the left and fades out while
 // its card, held inside the picture, stands in B's column and pushes B's card up. B's card
 // must come back as A fades, never in one step when A is gone.
 TEST(CardLayout, ACardPushedByAFadingCardGlidesBack) {
     const auto route = frametest::route({{0.0, 0.0, 0.0}, {400.0, 0.0, 0.0}, {3000.0, 0.0, 0.0}},
-                                        {"A", "B", "C"},
-                                        {{0.0, 0.0}, {400.0, 0.0}, {3000.0, 0.0}});
+                                        {"A", "B", "C"}, {{0.0, 0.0}, {400.0, 0.0}, {3000.0, 0.0}});
     ql3d::UserParams u;
     u.cameraMode = 0;
     u.camZoom = 0.0;  // 1000 m away: 400 m are about 590 px
@@ -188,9 +249,9 @@ TEST(CardLayout, ACardPushedByAFadingCardGlidesBack) {
     for (double east = 600.0; east <= 1200.0; east += 8.0) {
         SCOPED_TRACE("camera at " + std::to_string(east) + " m east");
         u.camEast = east;
-        const FrameSettings f = ql3d::resolveFrame(u, frametest::flatScene(), route.get(),
-                                                   static_cast<int>(kWidth),
-                                                   static_cast<int>(kHeight));
+        const FrameSettings f =
+            ql3d::resolveFrame(u, frametest::flatScene(), route.get(), static_cast<int>(kWidth),
+                               static_cast<int>(kHeight));
         std::vector<ql3d::CardRequest> requests;
         for (size_t i = 0; i < f.labels.size(); ++i) requests.push_back({i, 200, 60});
         double alphaA = 0.0;  // A out of the picture

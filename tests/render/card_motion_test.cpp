@@ -164,8 +164,10 @@ Counted checkRun(const CameraRun& r, bool judged = true) {
     };
     for (int i = 0; i <= r.frames; ++i) {
         FrameSettings f = run.frame(i);
-        for (int k = -ql3d::kLabelsAround; k <= ql3d::kLabelsAround; ++k)
+        for (int k = -ql3d::kLabelsAround; k <= ql3d::kLabelsAround; ++k) {
             f.labelsAround.push_back(run.frame(i + k).labels);
+            f.labelSizesAround.push_back(run.frame(i + k).labelSize);
+        }
         scale = f.height / 360.0;
         const std::vector<ql3d::PlacedCard>& alone = run.alone(i);
         for (const std::string& fault : cardtest::checkStill(f, alone).faults) fail(i, fault);
@@ -337,24 +339,31 @@ TEST(CardMotion, CardsKeepTheirPromisesOverAStack) {
 // slowly their cards crowd into a stack whose order changes as the stations close up; as the
 // head runs past them the labels appear one by one and push the cards there. No card goes faint
 // again soon after it went faint, and none that nothing moves fades.
-TEST(CardMotion, CardsKeepTheirPromisesWhileAStackReorders) {
-    ql3d::setLabelFontDirectory(QL_LABEL_FONT_DIR);
+// Nine stations within 120 m, as around a town hall, on flat ground.
+std::shared_ptr<const ql3d::RouteData> townHall() {
     const std::vector<ql3d::Vec3> points{{0, 0, 0},   {35, -10, 0}, {60, 20, 0},
                                          {85, 50, 0}, {70, 90, 0},  {40, 110, 0},
                                          {5, 95, 0},  {-20, 60, 0}, {15, 40, 0}};
     std::vector<ql3d::P2> positions;
     for (const ql3d::Vec3& p : points) positions.push_back({p.x, p.y});
-    const auto route = frametest::route(
+    return frametest::route(
         points,
         {"Rathausmarkt", "Alter Wall", "Börse", "Adolphsplatz", "Große Johannisstraße",
          "Kleine Johannisstraße", "Mönckebergstraße", "Petrikirche", "Domplatz"},
         positions);
-    const ql3d::Scene3D& scene = frametest::flatScene();
-    const auto frame = [&](UserParams u) {
-        u.camEast = 30.0;
-        u.camNorth = 45.0;
-        return ql3d::resolveFrame(u, scene, route.get(), 640, 360);
-    };
+}
+
+// A frame over the town hall's stations at 640 x 360.
+FrameSettings townHallFrame(const ql3d::RouteData& route, UserParams u) {
+    u.camEast = 30.0;
+    u.camNorth = 45.0;
+    return ql3d::resolveFrame(u, frametest::flatScene(), &route, 640, 360);
+}
+
+TEST(CardMotion, CardsKeepTheirPromisesWhileAStackReorders) {
+    ql3d::setLabelFontDirectory(QL_LABEL_FONT_DIR);
+    const auto route = townHall();
+    const auto frame = [&](const UserParams& u) { return townHallFrame(*route, u); };
     constexpr int kRevealFrames = 250;
     const std::vector<CameraRun> runs{
         // From about 150 to 600 m away, 25 degrees down, looking south-south-east.
@@ -371,6 +380,57 @@ TEST(CardMotion, CardsKeepTheirPromisesWhileAStackReorders) {
          }},
     };
     for (const CameraRun& r : runs) checkRun(r);
+}
+
+// A keyed label size over the town hall's stations, 25 degrees down from about 300 m: a ramp from
+// 18 to 72 px over 80 frames and a step from 30 to 54 px between two frames. The frames around
+// lay themselves out at their own sizes, so a card that a growing card pushes across the stack
+// changes place while faint, as for any other change.
+TEST(CardMotion, CardsKeepTheirPromisesWhileTheLabelSizeChanges) {
+    ql3d::setLabelFontDirectory(QL_LABEL_FONT_DIR);
+    const auto route = townHall();
+    const auto sized = [&](double size) {
+        return townHallFrame(*route, orbit(size, 1.7, 25.0, 150.0));
+    };
+    const std::vector<CameraRun> runs{
+        {"a ramp of the label size", 120,
+         [&](int i) { return sized(18.0 + 54.0 * std::clamp((i - 20) / 80.0, 0.0, 1.0)); }},
+        {"a step of the label size", 80, [&](int i) { return sized(i <= 40 ? 30.0 : 54.0); }},
+    };
+    for (const CameraRun& r : runs) checkRun(r, false);
+}
+
+// Frames that leave their labels' stations unset lay out their cards as frames that set them,
+// where the titles tell the stations apart: the nine stations of the town hall as the camera
+// zooms out and their stack reorders.
+TEST(CardMotion, FramesWithoutStationsMatchTheirLabelsByTitle) {
+    ql3d::setLabelFontDirectory(QL_LABEL_FONT_DIR);
+    const auto route = townHall();
+    const auto frame = [&](int i, bool stations) {
+        FrameSettings f = townHallFrame(*route, orbit(30.0, 2.7 - 0.005 * i, 25.0, 150.0));
+        if (!stations)
+            for (FrameSettings::Label& label : f.labels) label.station = 0;
+        return f;
+    };
+    CardRun cards;
+    size_t faults = 0, dimmed = 0;
+    for (int i = 0; i <= 400; i += 2) {
+        const FrameSettings withStations =
+            withLabelsAround([&](int k) { return frame(k, true); }, i);
+        const FrameSettings without = withLabelsAround([&](int k) { return frame(k, false); }, i);
+        const auto expected = cards.layout(withStations);
+        const auto placed = cards.layout(without);
+        bool same = placed.size() == expected.size();
+        for (size_t c = 0; same && c < placed.size(); ++c) {
+            same = placed[c].label == expected[c].label &&
+                   placed[c].bounds.top == expected[c].bounds.top &&
+                   placed[c].shown == expected[c].shown;
+            if (expected[c].shown < 0.5 * withStations.labels[expected[c].label].alpha) ++dimmed;
+        }
+        if (!same && ++faults <= 5) ADD_FAILURE() << "frame " << i << " lays out otherwise";
+    }
+    EXPECT_EQ(faults, 0u);
+    EXPECT_GT(dimmed, 0u);  // the run has cards that change place
 }
 
 // Random drifting crowds at 640 x 360: 4 to 10 stations of assorted titles (some alike) within

@@ -197,7 +197,8 @@ TEST(RenderFrame, AFlightsArcKeepsItsHeightOverExaggeratedGround) {
     auto scene = qltest::flatScene(3000.0);
     std::vector<Vec3> points;
     for (int i = 0; i <= 200; ++i) points.push_back({-1000.0 + 10.0 * i, 0.0, 100.0});
-    const auto route = ql3d::liftForFlight(*ql3d::RouteData::fromLocal(points, {"A", "B"}, {}), 300.0);
+    const auto route =
+        ql3d::liftForFlight(*ql3d::RouteData::fromLocal(points, {"A", "B"}, {}), 300.0);
     ASSERT_TRUE(route);
     const ql3d::Look& look = ql3d::lookFor(0);
     const struct {
@@ -224,9 +225,9 @@ TEST(RenderFrame, AFlightsArcKeepsItsHeightOverExaggeratedGround) {
         expectPixel(image, static_cast<int>(column), static_cast<int>(row), colour, 1.0,
                     name.c_str());
         const auto p = image.at(static_cast<int>(column), static_cast<int>(above));
-        EXPECT_GT(std::fabs(p[0] - colour[0]) + std::fabs(p[1] - colour[1]) +
-                      std::fabs(p[2] - colour[2]),
-                  0.1)
+        EXPECT_GT(
+            std::fabs(p[0] - colour[0]) + std::fabs(p[1] - colour[1]) + std::fabs(p[2] - colour[2]),
+            0.1)
             << name << " above the arc";
     }
 }
@@ -308,6 +309,115 @@ TEST(RenderFrame, ACardFadesBeforeALabelOnlyInTheFramesAroundPushesIt) {
         expectPixel(image, 70, middle, {1.0, 0.0, 0.0}, comes ? 0.0741 : 1.0, "the card");
     }
     sharedRenderer().impl().cardImages = ql3d::renderCardImage;
+}
+
+// The same push at 1080 lines, where the station's dot is 5.5 px wide, with cards of 200 x 60:
+// the card and its stem fade, while the dot's blue core shows at its label's opacity, 1 and 0.5,
+// whether the card shows or not.
+TEST(RenderFrame, AStationDotKeepsItsLabelsOpacityWhileItsCardFades) {
+    auto scene = qltest::flatScene(3000.0);
+    FrameSettings f = qltest::plainFrame(480, 1080, 45.0);
+    qltest::aimCamera(f, {0.0, -1000.0, 150.0}, {0.0, 0.0, 150.0}, 40.0);
+    f.transparent = true;
+    f.terrainShow = false;
+    f.routeColour = {0.0f, 0.0f, 1.0f, 1.0f};
+    sharedRenderer().impl().cardImages = [](const FrameSettings&, const FrameSettings::Label&,
+                                            double, ql3d::LabelImage* image) {
+        image->width = 200;
+        image->height = 60;
+        image->rgba.assign(200 * 60 * 4, 0);
+        for (std::size_t i = 0; i < image->rgba.size(); i += 4)
+            image->rgba[i] = image->rgba[i + 3] = 255;
+        return true;
+    };
+    for (const double alpha : {1.0, 0.5}) {
+        FrameSettings::Label label;
+        label.alpha = alpha;
+        label.text.title = "Nord";
+        label.station = 1;
+        FrameSettings::Label coming = label;
+        coming.alpha = 1.0;
+        coming.station = 0;
+        f.labels = {label};
+        for (const bool comes : {true, false}) {
+            SCOPED_TRACE(std::string(comes ? "a label comes in" : "no label comes in") +
+                         ", label opacity " + std::to_string(alpha));
+            f.labelsAround.clear();
+            for (int k = -ql3d::kLabelsAround; k <= ql3d::kLabelsAround; ++k) {
+                f.labelsAround.push_back(f.labels);
+                // Where the card stands, pushing it up by a card and the gap.
+                if (k >= 1 && comes)
+                    f.labelsAround.back().insert(f.labelsAround.back().begin(), coming);
+            }
+            ql3d::RenderTimings t;
+            const Image image = renderOrThrow(*scene, nullptr, {f}, "label-dot-faint", &t);
+            EXPECT_EQ(t.labels, 1);
+            // The card's middle 16 + 30 px above the station (row 540).
+            expectPixel(image, 240, 540 - 46, {1.0, 0.0, 0.0}, comes ? 0.0741 * alpha : alpha,
+                        "the card");
+            // The dot: opaque as its label, blue; the shadow of a card that shows darkens it a
+            // little.
+            const auto dot = image.at(240, 540);
+            EXPECT_NEAR(dot[3], alpha, 1e-3) << "the station dot";
+            EXPECT_NEAR(dot[0], 0.0, 0.012);
+            EXPECT_NEAR(dot[1], 0.0, 0.012);
+            EXPECT_GT(dot[2], 0.85 * alpha);
+        }
+    }
+    sharedRenderer().impl().cardImages = ql3d::renderCardImage;
+}
+
+// Every label's text as a solid red image 20 px high and 4 px wide a byte of its title, at most
+// 120: the cards' sizes follow their texts.
+bool redTextOfItsLength(const FrameSettings&, const FrameSettings::Label& label, double,
+                        ql3d::LabelImage* image) {
+    image->width = static_cast<int>(std::min<std::size_t>(4 * label.text.title.size(), 120));
+    image->height = 20;
+    image->rgba.assign(static_cast<std::size_t>(image->width) * 20 * 4, 0);
+    for (std::size_t i = 0; i < image->rgba.size(); i += 4)
+        image->rgba[i] = image->rgba[i + 3] = 255;
+    return true;
+}
+
+// Two labels side by side in a still built by hand, every frame around the same as the frame:
+// the long card stacks above the short one. Whether the stations are left unset, repeated or
+// one per label, and with or without the frames around, the picture is the same, and the long
+// card shows fully.
+TEST(RenderFrame, AStillShowsItsCardsWhateverItsStations) {
+    auto scene = qltest::flatScene(3000.0);
+    FrameSettings f = cardsOnlyFrame();
+    FrameSettings::Label shortOne;
+    shortOne.alpha = 1.0;
+    shortOne.text.title = "Börse";
+    shortOne.x = -0.25;
+    FrameSettings::Label longOne = shortOne;
+    longOne.text.title = "Evangelisch-lutherische Hauptkirche St. Jacobi";
+    longOne.x = 0.25;
+    sharedRenderer().impl().cardImages = redTextOfItsLength;
+    std::vector<Image> images;
+    for (const auto& [first, second, around] :
+         {std::tuple{0u, 1u, false}, std::tuple{0u, 1u, true}, std::tuple{0u, 0u, true},
+          std::tuple{3u, 3u, true}, std::tuple{1u, 0u, true}}) {
+        SCOPED_TRACE(std::to_string(first) + ", " + std::to_string(second) +
+                     (around ? " with the frames around" : ""));
+        shortOne.station = first;
+        longOne.station = second;
+        f.labels = {shortOne, longOne};
+        f.labelsAround.clear();
+        if (around) f.labelsAround.assign(2 * ql3d::kLabelsAround + 1, f.labels);
+        ql3d::RenderTimings t;
+        images.push_back(renderOrThrow(*scene, nullptr, {f}, "label-still-stations", &t));
+        EXPECT_EQ(t.labels, 2);
+        EXPECT_EQ(images.back().pixels, images.front().pixels);
+    }
+    sharedRenderer().impl().cardImages = ql3d::renderCardImage;
+    // s = 90 / 1080: the short card's middle is 16 s + 10 px above the stations (row 45), the
+    // long one's a card height and 8 s higher; the long card is 120 px wide and its station 20 px
+    // right of the middle, so it stands as far right as the 20 s margin lets it.
+    const double s = 90.0 / 1080.0;
+    const int row = static_cast<int>(45.0 - 16.0 * s - 10.0 - 20.0 - 8.0 * s);
+    const int column = static_cast<int>(kWidth - 20.0 * s - 60.0);
+    expectPixel(images.front(), column, row, {1.0, 0.0, 0.0}, 1.0, "the long card");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "card_images.hpp"
 
+#include <cmath>
 #include <iterator>
 #include <tuple>
 #include <utility>
@@ -26,6 +27,11 @@ CardImages& CardImages::operator=(CardImageMaker maker) {
     maker_ = std::move(maker);
     entries_.clear();
     return *this;
+}
+
+bool CardImages::kept(double pixelSize) const {
+    // A NaN size would not order among the others.
+    return own_ && std::isfinite(pixelSize);
 }
 
 std::shared_ptr<const LabelImage> CardImages::make(const FrameSettings& centre,
@@ -56,7 +62,7 @@ CardImages::Entry& CardImages::entry(const FrameSettings& centre, const FrameSet
 std::shared_ptr<const LabelImage> CardImages::image(const FrameSettings& centre,
                                                     const FrameSettings::Label& label,
                                                     double pixelSize) {
-    if (!own_) return make(centre, label, pixelSize);
+    if (!kept(pixelSize)) return make(centre, label, pixelSize);
     Entry& e = entry(centre, label, pixelSize);
     if (e.drawable && !e.image) {
         e.image = make(centre, label, pixelSize);
@@ -73,7 +79,7 @@ std::shared_ptr<const LabelImage> CardImages::image(const FrameSettings& centre,
 bool CardImages::size(const FrameSettings& centre, const FrameSettings::Label& label,
                       double pixelSize, int* width, int* height) {
     int w = 0, h = 0;
-    if (own_) {
+    if (kept(pixelSize)) {
         const Entry& e = entry(centre, label, pixelSize);
         if (!e.drawable) return false;
         w = e.width;

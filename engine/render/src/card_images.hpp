@@ -57,6 +57,7 @@ class CardImages {
         std::uint64_t used = 0;
     };
 
+    bool kept(double pixelSize) const;
     Entry& entry(const FrameSettings& centre, const FrameSettings::Label& label, double pixelSize);
     std::shared_ptr<const LabelImage> make(const FrameSettings& centre,
                                            const FrameSettings::Label& label, double pixelSize);

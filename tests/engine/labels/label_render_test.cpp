@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -138,6 +139,31 @@ TEST_F(LabelRender, SizeFollowsTheLines) {
     EXPECT_EQ(both.width, titleOnly.width);  // a short subtitle keeps the title's width
     EXPECT_GT(both.height, titleOnly.height + static_cast<int>(0.16 * 40));
     EXPECT_EQ(static_cast<std::size_t>(both.width) * both.height * 4, both.rgba.size());
+}
+
+// Measuring gives the size of the image the label renderer makes, and fails where it makes none.
+TEST_F(LabelRender, MeasureGivesTheSizeOfTheImage) {
+    const std::vector<ql3d::LabelText> texts{{"Bremen", ""},
+                                             {"", "Gleis 7"},
+                                             {"Hauptkirche St. Katharinen", "12:30"},
+                                             {"Ünterstraße 東京 القاهرة", "x"},
+                                             {"", ""},
+                                             {std::string(200, 'W'), ""}};
+    for (const ql3d::LabelText& text : texts) {
+        for (const int font : {0, 2, 4}) {
+            for (const double size : {6.0, 13.7, 32.0, 400.0, std::nan("")}) {
+                SCOPED_TRACE(text.title + " / " + text.subtitle + ", font " + std::to_string(font) +
+                             ", " + std::to_string(size));
+                ql3d::LabelImage image;
+                const bool drawn = ql3d::renderLabel(text, font, 2, size, image, nullptr);
+                int width = -1, height = -1;
+                EXPECT_EQ(ql3d::measureLabel(text, font, size, &width, &height), drawn);
+                if (!drawn) continue;
+                EXPECT_EQ(width, image.width);
+                EXPECT_EQ(height, image.height);
+            }
+        }
+    }
 }
 
 TEST_F(LabelRender, PixelsArePremultiplied) {

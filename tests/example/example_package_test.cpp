@@ -1,10 +1,15 @@
+#include "engine/frame/frame_fixture.hpp"
 #include "ql/building_height.hpp"
 #include "ql/dataset.hpp"
 #include "ql/regional_file_check.hpp"
+#include "ql3d/frame/resolve_frame.hpp"
+#include "ql3d/frame/route_head.hpp"
 #include "ql3d/package3d.hpp"
 #include "ql3d/route/route_builder.hpp"
 #include "ql3d/scene3d.hpp"
 #include "ql3d/terrain.hpp"
+#include "ql3d/user_params.hpp"
+#include "ql3d/vec3_ops.hpp"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -13,6 +18,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The example package the build made from data/hamburg-example.
 
@@ -151,6 +157,55 @@ TEST_F(ExampleScene, RoutesBetweenStationsOfTheOldTown) {
     // About 300 m apart; the streets between them take a little more.
     EXPECT_GT(route->length, 200.0);
     EXPECT_LT(route->length, 900.0);
+}
+
+// The follow camera over a walk through fifteen stations of the old town that goes back along
+// its streets five times, 20 seconds at 25 frames a second: no frame looks more than 2 degrees
+// aside from its neighbours' mean, and no eye stands off the midpoint of its neighbours' by more
+// than 2 % of the distance to the target.
+TEST_F(ExampleScene, FollowCameraNeverJumpsWhereTheRouteGoesBack) {
+    std::string error;
+    const auto route = ql3d::buildRoute(
+        *scene_,
+        "Jungfernstieg, Alsterhaus, Hamburger Börse, Rathaus, Das Rathaus Büdchen, "
+        "Heinrich-Heine-Denkmal, Hauptkirche St. Petri, Kurvenhaus, Pension am Rathaus, "
+        "Der Domplatz, Rappolthaus, Evangelisch-lutherische Hauptkirche St. Jacobi, "
+        "Chilehaus Hamburg, Kornhauskeller, Hauptkirche St. Katharinen",
+        &error);
+    ASSERT_NE(route, nullptr) << error;
+    ASSERT_EQ(route->stationNames.size(), 15u);
+    constexpr int kLast = 499;
+    constexpr double kFps = 25.0;
+    const auto at = [](int i) {
+        ql3d::UserParams u;
+        u.cameraMode = 1;
+        u.camZoom = 1.0;
+        u.routeProgress = static_cast<double>(i) / kLast;
+        return u;
+    };
+    std::vector<ql3d::FrameSettings> frames;
+    for (int i = 0; i <= kLast; ++i) {
+        ql3d::UserParams u = at(i);
+        // The head's speed as the plug-in derives it, from the frames either side.
+        u.routeHeadSpeed = std::fabs(ql3d::routeHeadDistance(at(i + 1), route.get()) -
+                                     ql3d::routeHeadDistance(at(i - 1), route.get())) *
+                           0.5 * kFps;
+        frames.push_back(ql3d::resolveFrame(u, *scene_, route.get(), 640, 360));
+    }
+    size_t faults = 0;
+    for (size_t i = 1; i + 1 < frames.size(); ++i) {
+        const ql3d::FrameSettings& f = frames[i];
+        const double before = frametest::viewHeading(frames[i - 1]);
+        const double after = frametest::viewHeading(frames[i + 1]);
+        const double mean = before + std::remainder(after - before, 360.0) / 2.0;
+        const double aside = std::remainder(frametest::viewHeading(f) - mean, 360.0);
+        const double off =
+            ql3d::length(f.eye - (frames[i - 1].eye + frames[i + 1].eye) * 0.5) / f.distance;
+        if ((std::fabs(aside) > 2.0 || off > 0.02) && ++faults <= 5)
+            ADD_FAILURE() << "frame " << i << " looks " << aside << " degrees aside, its eye "
+                          << 100.0 * off << " % of the distance off";
+    }
+    EXPECT_EQ(faults, 0u) << "frames that jump";
 }
 
 }  // namespace

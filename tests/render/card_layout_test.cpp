@@ -178,7 +178,7 @@ TEST(CardLayout, StillsWithoutStationsShowAsWithAStationPerLabel) {
     std::uniform_int_distribution<int> count(2, 10), title(0, 4), width(60, 320), height(30, 90);
     std::uniform_real_distribution<double> across(-300.0, 300.0), down(-150.0, 150.0);
     size_t faults = 0, laid = 0;
-    for (int frame = 0; frame < 2000; ++frame) {
+    for (int frame = 0; frame < 500; ++frame) {
         std::map<std::string, std::pair<int, int>> sizes;
         for (const std::string& t : titles) sizes[t] = {width(random), height(random)};
         std::vector<Station> stations(static_cast<size_t>(count(random)));

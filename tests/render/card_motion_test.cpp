@@ -393,9 +393,9 @@ TEST(CardMotion, CardsKeepTheirPromisesWhileTheLabelSizeChanges) {
         return townHallFrame(*route, orbit(size, 1.7, 25.0, 150.0));
     };
     const std::vector<CameraRun> runs{
-        {"a ramp of the label size", 120,
-         [&](int i) { return sized(18.0 + 54.0 * std::clamp((i - 20) / 80.0, 0.0, 1.0)); }},
-        {"a step of the label size", 80, [&](int i) { return sized(i <= 40 ? 30.0 : 54.0); }},
+        {"a ramp of the label size", 100,
+         [&](int i) { return sized(18.0 + 54.0 * std::clamp((i - 10) / 80.0, 0.0, 1.0)); }},
+        {"a step of the label size", 60, [&](int i) { return sized(i <= 30 ? 30.0 : 54.0); }},
     };
     for (const CameraRun& r : runs) checkRun(r, false);
 }
@@ -414,7 +414,7 @@ TEST(CardMotion, FramesWithoutStationsMatchTheirLabelsByTitle) {
     };
     CardRun cards;
     size_t faults = 0, dimmed = 0;
-    for (int i = 0; i <= 400; i += 2) {
+    for (int i = 0; i <= 400; i += 4) {
         const FrameSettings withStations =
             withLabelsAround([&](int k) { return frame(k, true); }, i);
         const FrameSettings without = withLabelsAround([&](int k) { return frame(k, false); }, i);

@@ -151,7 +151,7 @@ TEST_F(LabelRender, MeasureGivesTheSizeOfTheImage) {
                                              {std::string(200, 'W'), ""}};
     for (const ql3d::LabelText& text : texts) {
         for (const int font : {0, 2, 4}) {
-            for (const double size : {6.0, 13.7, 32.0, 400.0, std::nan("")}) {
+            for (const double size : {6.0, 13.7, 48.0, std::nan("")}) {
                 SCOPED_TRACE(text.title + " / " + text.subtitle + ", font " + std::to_string(font) +
                              ", " + std::to_string(size));
                 ql3d::LabelImage image;

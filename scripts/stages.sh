@@ -1,5 +1,6 @@
-# Sourced by scripts/setup and scripts/run: one short line per stage on the terminal, with the
-# time it took; what the tools print goes to one log file, whose end is shown when a stage fails.
+# Sourced by scripts/setup, scripts/run and scripts/bench-plugin-against: one short line per
+# stage on the terminal, with the time it took; what the tools print goes to one log file, whose
+# end is shown when a stage fails.
 
 # stages_log <file>: starts a fresh log.
 stages_log() {

@@ -33,6 +33,7 @@
 #include <sys/resource.h>
 
 #include "host.hpp"
+#include "param_settings.hpp"
 #include "png_file.hpp"
 
 namespace {
@@ -139,46 +140,6 @@ int render(Host& host, int width, int height, int bits, const std::string& file)
     return out ? 0 : 1;
 }
 
-// The numbers of "1.5" or "0.1,0.2,0.3,1"; false when the text is not such a list.
-bool parseNumbers(const std::string& text, std::vector<double>& out) {
-    out.clear();
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t comma = std::min(text.find(',', start), text.size());
-        const std::string part = text.substr(start, comma - start);
-        char* end = nullptr;
-        const double v = std::strtod(part.c_str(), &end);
-        if (part.empty() || end != part.c_str() + part.size() || !std::isfinite(v)) return false;
-        out.push_back(v);
-        start = comma + 1;
-    }
-    return true;
-}
-
-// name=value on the descriptor's default, so the node starts with it.
-bool setDefault(Host& host, const std::string& name, const std::string& value) {
-    ofxhost::ParamObject* p = host.contextDescriptor()->param(name);
-    if (p == nullptr) {
-        std::cerr << "no parameter " << name << "\n";
-        return false;
-    }
-    if (p->type == kOfxParamTypeString) {
-        p->props.strings(kOfxParamPropDefault, {value});
-        return true;
-    }
-    std::vector<double> numbers;
-    if (!p->numeric() || !parseNumbers(value, numbers) || numbers.size() != p->components()) {
-        std::cerr << "not a value of " << name << ": " << value << "\n";
-        return false;
-    }
-    if (p->type == kOfxParamTypeDouble || p->type == kOfxParamTypeRGBA) {
-        p->props.doubles(kOfxParamPropDefault, numbers);
-    } else {
-        p->props.ints(kOfxParamPropDefault, {static_cast<int>(std::lround(numbers.front()))});
-    }
-    return true;
-}
-
 std::string clock(double seconds) {
     const long total = std::lround(std::max(seconds, 0.0));
     char text[32];
@@ -188,48 +149,20 @@ std::string clock(double seconds) {
 
 int frames(Host& host, int width, int height, int count, double fps, const std::string& folder,
            const std::vector<std::string>& settings) {
-    struct Key {
-        std::string name;
-        double frame;
-        std::vector<double> value;
-    };
-    std::vector<Key> keys;
-    for (const std::string& setting : settings) {
-        const std::size_t eq = setting.find('=');
-        if (eq == std::string::npos || eq == 0) {
-            std::cerr << "expected name=value or name@frame=value: " << setting << "\n";
-            return 2;
-        }
-        const std::string left = setting.substr(0, eq);
-        const std::string value = setting.substr(eq + 1);
-        const std::size_t at = left.find('@');
-        if (at == std::string::npos) {
-            if (!setDefault(host, left, value)) return 2;
-            continue;
-        }
-        Key key{left.substr(0, at), 0.0, {}};
-        std::vector<double> frame;
-        if (!parseNumbers(left.substr(at + 1), frame) || frame.size() != 1 ||
-            !parseNumbers(value, key.value)) {
-            std::cerr << "expected name@frame=value: " << setting << "\n";
-            return 2;
-        }
-        key.frame = frame.front();
-        keys.push_back(std::move(key));
+    std::vector<ofxhost::ParamKey> keys;
+    std::string message;
+    if (!ofxhost::applySettings(host, settings, &keys, &message)) {
+        std::cerr << message << "\n";
+        return 2;
     }
     host.outputLayout.bounds = {0, 0, width, height};
     host.outputLayout.depth = kOfxBitDepthFloat;
     host.frameRate = fps;
     EffectObject* effect = host.createInstance();
     if (effect == nullptr) return 1;
-    for (const Key& key : keys) {
-        ofxhost::ParamObject* p = effect->param(key.name);
-        if (p == nullptr || !p->numeric() || key.value.size() != p->components()) {
-            std::cerr << "cannot key " << key.name << "\n";
-            return 2;
-        }
-        p->keys[key.frame] = key.value;
-        p->updateAnimating();
+    if (!ofxhost::setKeys(*effect, keys, &message)) {
+        std::cerr << message << "\n";
+        return 2;
     }
     const ofxhost::ParamObject* info = effect->param("info");
     if (info != nullptr) std::cout << info->text << "\n";
@@ -243,7 +176,6 @@ int frames(Host& host, int width, int height, int count, double fps, const std::
         }
         char name[32];
         std::snprintf(name, sizeof name, "/frame-%04d.png", frame);
-        std::string message;
         if (!ofxhost::writePng(*host.images.back(), folder + name, &message)) {
             std::cerr << message << "\n";
             return 1;
@@ -263,9 +195,12 @@ int clones(Host& host, int count, int width, int height, int frameCount,
            const std::vector<std::string>& settings) {
     for (const std::string& setting : settings) {
         const std::size_t eq = setting.find('=');
-        if (eq == std::string::npos || eq == 0 || !setDefault(host, setting.substr(0, eq),
-                                                              setting.substr(eq + 1)))
+        if (eq == std::string::npos || eq == 0) return 2;
+        std::string message;
+        if (!ofxhost::setDefault(host, setting.substr(0, eq), setting.substr(eq + 1), &message)) {
+            std::cerr << message << "\n";
             return 2;
+        }
     }
     host.outputLayout.bounds = {0, 0, width, height};
     host.outputLayout.depth = kOfxBitDepthFloat;

@@ -240,15 +240,20 @@ FrameSettings cardsOnlyFrame() {
     return f;
 }
 
-// Every label's text as a solid red image of 60 x 20 pixels.
-bool solidRedText(const FrameSettings&, const FrameSettings::Label&, double,
-                  ql3d::LabelImage* image) {
-    image->width = 60;
-    image->height = 20;
-    image->rgba.assign(60 * 20 * 4, 0);
+// A solid red text image of w x h pixels.
+bool solidRed(int w, int h, ql3d::LabelImage* image) {
+    image->width = w;
+    image->height = h;
+    image->rgba.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0);
     for (std::size_t i = 0; i < image->rgba.size(); i += 4)
         image->rgba[i] = image->rgba[i + 3] = 255;
     return true;
+}
+
+// Every label's text as a solid red image of 60 x 20 pixels.
+bool solidRedText(const FrameSettings&, const FrameSettings::Label&, double,
+                  ql3d::LabelImage* image) {
+    return solidRed(60, 20, image);
 }
 
 // Cards of two labels at the same station: the second moves above the first. The text images
@@ -323,12 +328,7 @@ TEST(RenderFrame, AStationDotKeepsItsLabelsOpacityWhileItsCardFades) {
     f.routeColour = {0.0f, 0.0f, 1.0f, 1.0f};
     sharedRenderer().impl().cardImages = [](const FrameSettings&, const FrameSettings::Label&,
                                             double, ql3d::LabelImage* image) {
-        image->width = 200;
-        image->height = 60;
-        image->rgba.assign(200 * 60 * 4, 0);
-        for (std::size_t i = 0; i < image->rgba.size(); i += 4)
-            image->rgba[i] = image->rgba[i + 3] = 255;
-        return true;
+        return solidRed(200, 60, image);
     };
     for (const double alpha : {1.0, 0.5}) {
         FrameSettings::Label label;
@@ -371,12 +371,8 @@ TEST(RenderFrame, AStationDotKeepsItsLabelsOpacityWhileItsCardFades) {
 // 120: the cards' sizes follow their texts.
 bool redTextOfItsLength(const FrameSettings&, const FrameSettings::Label& label, double,
                         ql3d::LabelImage* image) {
-    image->width = static_cast<int>(std::min<std::size_t>(4 * label.text.title.size(), 120));
-    image->height = 20;
-    image->rgba.assign(static_cast<std::size_t>(image->width) * 20 * 4, 0);
-    for (std::size_t i = 0; i < image->rgba.size(); i += 4)
-        image->rgba[i] = image->rgba[i + 3] = 255;
-    return true;
+    return solidRed(static_cast<int>(std::min<std::size_t>(4 * label.text.title.size(), 120)), 20,
+                    image);
 }
 
 // Two labels side by side in a still built by hand, every frame around the same as the frame:

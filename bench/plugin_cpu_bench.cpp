@@ -14,7 +14,7 @@
 // Each build runs in a child process of its own, which renders its next frame when the bench
 // sends it SIGUSR1 and answers with a line. Two builds do render in one process (each bundle
 // keeps its own renderer, context, fonts and log), but the test host is one per process, the
-// same file given twice would be one loaded object, and the builds would share Mesa's screen
+// same file given twice would be one loaded object, and the builds would share Mesa's display
 // and the heap.
 //
 // Per frame, around the host's render action:
@@ -32,8 +32,9 @@
 // thread cannot be told apart from outside; perf put about four fifths of that thread's 60 to
 // 80 ms there, the same for builds that draw the same scene, so ratios of own understate the
 // plug-in's change. Per-thread clocks count no waiting and no other program's time, and the
-// counted threads are pinned to one CPU (pinMeasuredThreads), so own repeats where the wall
-// time follows the machine's load.
+// counted threads are pinned to one CPU (pinMeasuredThreads): a build against itself comes out
+// within 2 % in one run. Between runs the times move with the machine's load; compare builds
+// within a run.
 
 #include <fcntl.h>
 #include <sched.h>
@@ -87,7 +88,9 @@ struct Sample {
     double wall = 0.0;
 };
 
-double msOf(const timespec& t) { return t.tv_sec * 1e3 + t.tv_nsec / 1e6; }
+double msOf(const timespec& t) {
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 double callingThreadCpuMs() {
     timespec t{};
@@ -159,8 +162,7 @@ int runChild(const char* binary, int first, int count, const std::vector<std::st
     host.outputLayout.depth = kOfxBitDepthByte;
     ofxhost::EffectObject* effect = nullptr;
     if (!ofxhost::applySettings(host, settings, &keys, &message) ||
-        (effect = host.createInstance()) == nullptr ||
-        !ofxhost::setKeys(*effect, keys, &message)) {
+        (effect = host.createInstance()) == nullptr || !ofxhost::setKeys(*effect, keys, &message)) {
         std::fprintf(stderr, "%s: %s\n", binary, message.empty() ? "no instance" : message.c_str());
         return 1;
     }
@@ -217,8 +219,8 @@ struct Child {
     }
 };
 
-bool startChild(const Build& build, int first, int count,
-                const std::vector<std::string>& settings, Child* child) {
+bool startChild(const Build& build, int first, int count, const std::vector<std::string>& settings,
+                Child* child) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return false;
     child->answers.reset(fdopen(fds[0], "r"));
@@ -333,15 +335,21 @@ int main(int argc, char** argv) {
     const int first = (length - count) / 2;
 
     std::vector<std::string> settings = {
-        "mapSource=1", std::string("mapFile=") + QL_EXAMPLE_HAMBURG_DIR + "/origin.qld",
-        std::string("routeStations=") + kStations, "quality=0", "labelsShow=1",
-        "routeProgress@0=0", "routeProgress@" + std::to_string(length - 1) + "=1"};
+        "mapSource=1",
+        std::string("mapFile=") + QL_EXAMPLE_HAMBURG_DIR + "/origin.qld",
+        std::string("routeStations=") + kStations,
+        "quality=0",
+        "labelsShow=1",
+        "routeProgress@0=0",
+        "routeProgress@" + std::to_string(length - 1) + "=1"};
     settings.insert(settings.end(), extra.begin(), extra.end());
-    std::printf("1920x1080 8-bit RGBA, preview, labels; frames %d..%d of %d at 25 fps, each "
-                "build in turn\n",
-                first, first + count - 1, length);
-    std::printf("own: CPU of all threads but llvmpipe's rasterisers; host: the host thread; "
-                "per frame\n");
+    std::printf(
+        "1920x1080 8-bit RGBA, preview, labels; frames %d..%d of %d at 25 fps, each "
+        "build in turn\n",
+        first, first + count - 1, length);
+    std::printf(
+        "own: CPU of all threads but llvmpipe's rasterisers; host: the host thread; "
+        "per frame\n");
     for (const Build& build : builds)
         std::printf("%-10s %s\n", build.label.c_str(), build.binary.c_str());
     for (const Camera& camera : kCameras)

@@ -2,6 +2,8 @@
 // the real renderer (llvmpipe without a display).
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -82,7 +85,8 @@ int checkImage(const HostImage& image, const std::vector<float>& pixels, const O
     int covered = 0;
     for (int y = layout.bounds.y1; y < layout.bounds.y2; ++y) {
         for (int x = layout.bounds.x1; x < layout.bounds.x2; ++x) {
-            const bool inWindow = x >= window.x1 && x < window.x2 && y >= window.y1 && y < window.y2;
+            const bool inWindow =
+                x >= window.x1 && x < window.x2 && y >= window.y1 && y < window.y2;
             if (!inWindow) {
                 for (std::size_t b = 0; b < image.pixelBytes(); ++b)
                     if (image.pixel(x, y)[b] != HostImage::kUntouchedByte) {
@@ -115,7 +119,9 @@ struct LayoutCase {
     bool negativeRowBytes;
 };
 
-void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RenderLayout : public RenderedInstance, public ::testing::WithParamInterface<LayoutCase> {};
 
@@ -270,7 +276,9 @@ struct ComponentCase {
     unsigned expected16;
 };
 
-void PrintTo(const ComponentCase& c, std::ostream* os) { *os << c.v; }
+void PrintTo(const ComponentCase& c, std::ostream* os) {
+    *os << c.v;
+}
 
 class Component : public ::testing::TestWithParam<ComponentCase> {};
 
@@ -280,13 +288,40 @@ TEST_P(Component, ClampsScalesAndRoundsHalvesUp) {
     EXPECT_EQ((toComponent<unsigned short, 65535>(c.v)), c.expected16);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, Component,
-                         ::testing::Values(ComponentCase{0.5f, 128, 32768},
-                                           ComponentCase{1.2f, 255, 65535},
-                                           ComponentCase{-0.1f, 0, 0},
-                                           ComponentCase{std::numeric_limits<float>::quiet_NaN(), 0, 0},
-                                           ComponentCase{std::numeric_limits<float>::infinity(), 255, 65535},
-                                           ComponentCase{0.25f, 64, 16384}));
+// Rounds as std::lround does, at every float around each half step of either depth and at a
+// million random ones.
+template <typename T, int MAX>
+std::size_t roundsLikeLround(std::mt19937& random) {
+    std::size_t differ = 0;
+    const auto check = [&differ](float v) {
+        const auto expected = static_cast<T>(std::lround(static_cast<double>(v) * MAX));
+        if (toComponent<T, MAX>(v) != expected && ++differ <= 3)
+            ADD_FAILURE() << v << " at " << MAX << " gives " << +toComponent<T, MAX>(v) << ", not "
+                          << +expected;
+    };
+    for (int k = 0; k < MAX; ++k) {
+        float v = static_cast<float>((k + 0.5) / MAX);
+        for (int i = 0; i < 3; ++i) v = std::nextafter(v, 0.0f);
+        for (int i = 0; i < 7; ++i, v = std::nextafter(v, 2.0f)) check(v);
+    }
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int i = 0; i < 1000000; ++i) check(unit(random));
+    return differ;
+}
+
+TEST(Component, RoundsAsLroundEverywhere) {
+    std::mt19937 random(20261216);
+    EXPECT_EQ((roundsLikeLround<unsigned char, 255>(random)), 0u);
+    EXPECT_EQ((roundsLikeLround<unsigned short, 65535>(random)), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, Component,
+    ::testing::Values(ComponentCase{0.5f, 128, 32768}, ComponentCase{1.2f, 255, 65535},
+                      ComponentCase{-0.1f, 0, 0},
+                      ComponentCase{std::numeric_limits<float>::quiet_NaN(), 0, 0},
+                      ComponentCase{std::numeric_limits<float>::infinity(), 255, 65535},
+                      ComponentCase{0.25f, 64, 16384}));
 
 struct SubframeCase {
     double t;
@@ -295,7 +330,9 @@ struct SubframeCase {
     std::vector<double> expected;
 };
 
-void PrintTo(const SubframeCase& c, std::ostream* os) { *os << c.m << " over " << c.s; }
+void PrintTo(const SubframeCase& c, std::ostream* os) {
+    *os << c.m << " over " << c.s;
+}
 
 class SubframeTimes : public ::testing::TestWithParam<SubframeCase> {};
 
@@ -309,7 +346,6 @@ TEST_P(SubframeTimes, SpreadEvenlyAroundTheRenderTime) {
 INSTANTIATE_TEST_SUITE_P(
     Plans, SubframeTimes,
     ::testing::Values(SubframeCase{10.0, 0.5, 4, {9.8125, 9.9375, 10.0625, 10.1875}},
-                      SubframeCase{3.0, 2.0, 1, {3.0}},
-                      SubframeCase{0.0, 1.0, 2, {-0.25, 0.25}}));
+                      SubframeCase{3.0, 2.0, 1, {3.0}}, SubframeCase{0.0, 1.0, 2, {-0.25, 0.25}}));
 
 }  // namespace

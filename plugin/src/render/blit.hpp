@@ -7,12 +7,17 @@
 #include "row_fits.hpp"
 
 // One float value as a component of an integer image: clamped to 0..1, scaled, rounded half
-// away from zero; NaN becomes 0.
+// away from zero; NaN becomes 0. Inline, as std::lround is a call per component and the copy of a
+// whole frame makes millions of them.
 template <typename T, int MAX>
 T toComponent(float v) {
     if (!(v > 0.0f)) return 0;
     if (v > 1.0f) v = 1.0f;
-    return static_cast<T>(std::lround(static_cast<double>(v) * MAX));
+    const double x = static_cast<double>(v) * MAX;  // exact: 24 by at most 16 bits
+    auto t = static_cast<long>(x + 0.5);
+    // x + 0.5 may round up past a half it lies just below; t - x is exact.
+    if (static_cast<double>(t) - x > 0.5) --t;
+    return static_cast<T>(t);
 }
 
 // Copies the renderer's float buffer (width x height RGBA, top row first) into the render
@@ -30,8 +35,10 @@ void blit(const float* buffer, long long width, long long height, const OFX::Ima
         for (int x = window.x1; x < window.x2; ++x, dst += N * sizeof(T)) {
             const long long column = static_cast<long long>(x) - bounds.x1;
             if (column < 0 || column >= width) continue;
-            const float* src = buffer + (static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
-                                         static_cast<std::size_t>(column)) * 4;
+            const float* src =
+                buffer + (static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
+                          static_cast<std::size_t>(column)) *
+                             4;
             T out[N];
             for (int c = 0; c < N; ++c) {
                 const float v = src[N == 1 ? 3 : c];

@@ -33,8 +33,9 @@ struct CardRequest {
 using CardMeasure = std::function<bool(const FrameSettings::Label& label, double pixelSize,
                                        int* width, int* height)>;
 
-// A laid out card: its label, its box, how much it shows (the label's opacity, dimmed where the
-// card lies on another one or changes place) and the block its draw reads.
+// A laid out card: its label, its box, how much card and stem show (the label's opacity, dimmed
+// where the card lies on another one or changes place) and the block its draw reads, in which
+// the station's dot keeps the label's opacity.
 struct PlacedCard {
     std::size_t label = 0;
     CardBounds bounds;

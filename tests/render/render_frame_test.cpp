@@ -282,6 +282,16 @@ TEST(RenderFrame, LabelCardsStackAboveEachOther) {
     EXPECT_GT(image.at(80, 45)[3], 0.5f);  // the station dot
 }
 
+// The frames around as this frame's labels, with a coming label (when given) placed first from
+// the next frame on.
+void aroundWithComing(FrameSettings& f, const FrameSettings::Label* coming) {
+    f.labelsAround.clear();
+    for (int k = -ql3d::kLabelsAround; k <= ql3d::kLabelsAround; ++k) {
+        f.labelsAround.push_back(f.labels);
+        if (k >= 1 && coming) f.labelsAround.back().insert(f.labelsAround.back().begin(), *coming);
+    }
+}
+
 // The renderer lays out the frames around with the cards of stations that have a label only
 // there: the label of station 0 comes in a frame later where the card of station 1 stands and
 // pushes it up, so that card fades out first, to smoothstep(0.5 / 3) = 0.0741 of itself half a
@@ -302,12 +312,7 @@ TEST(RenderFrame, ACardFadesBeforeALabelOnlyInTheFramesAroundPushesIt) {
     const int middle = static_cast<int>(45.0 - 16.0 * s - 10.0);
     for (const bool comes : {true, false}) {
         SCOPED_TRACE(comes ? "a label comes in" : "no label comes in");
-        f.labelsAround.clear();
-        for (int k = -ql3d::kLabelsAround; k <= ql3d::kLabelsAround; ++k) {
-            f.labelsAround.push_back(f.labels);
-            if (k >= 1 && comes)
-                f.labelsAround.back().insert(f.labelsAround.back().begin(), coming);
-        }
+        aroundWithComing(f, comes ? &coming : nullptr);
         ql3d::RenderTimings t;
         const Image image = renderOrThrow(*scene, nullptr, {f}, "label-card-fading", &t);
         EXPECT_EQ(t.labels, 1);
@@ -316,7 +321,8 @@ TEST(RenderFrame, ACardFadesBeforeALabelOnlyInTheFramesAroundPushesIt) {
     sharedRenderer().impl().cardImages = ql3d::renderCardImage;
 }
 
-// The same push at 1080 lines, where the station's dot is 5.5 px wide, with cards of 200 x 60:
+// The same push at 1080 lines (the coming label where the card stands, pushing it up by a card
+// and the gap), where the station's dot is 5.5 px wide, with cards of 200 x 60:
 // the card and its stem fade, while the dot's blue core shows at its label's opacity, 1 and 0.5,
 // whether the card shows or not.
 TEST(RenderFrame, AStationDotKeepsItsLabelsOpacityWhileItsCardFades) {
@@ -342,13 +348,7 @@ TEST(RenderFrame, AStationDotKeepsItsLabelsOpacityWhileItsCardFades) {
         for (const bool comes : {true, false}) {
             SCOPED_TRACE(std::string(comes ? "a label comes in" : "no label comes in") +
                          ", label opacity " + std::to_string(alpha));
-            f.labelsAround.clear();
-            for (int k = -ql3d::kLabelsAround; k <= ql3d::kLabelsAround; ++k) {
-                f.labelsAround.push_back(f.labels);
-                // Where the card stands, pushing it up by a card and the gap.
-                if (k >= 1 && comes)
-                    f.labelsAround.back().insert(f.labelsAround.back().begin(), coming);
-            }
+            aroundWithComing(f, comes ? &coming : nullptr);
             ql3d::RenderTimings t;
             const Image image = renderOrThrow(*scene, nullptr, {f}, "label-dot-faint", &t);
             EXPECT_EQ(t.labels, 1);

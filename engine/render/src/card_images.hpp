@@ -28,7 +28,6 @@ bool renderCardImage(const FrameSettings& centre, const FrameSettings::Label& la
 class CardImages {
   public:
     CardImages& operator=(CardImageMaker maker);
-    explicit operator bool() const { return static_cast<bool>(maker_); }
 
     // The image of the label's card at the title size, null when the label cannot be drawn.
     std::shared_ptr<const LabelImage> image(const FrameSettings& centre,

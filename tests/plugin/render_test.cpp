@@ -2,8 +2,6 @@
 // the real renderer (llvmpipe without a display).
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -85,8 +83,7 @@ int checkImage(const HostImage& image, const std::vector<float>& pixels, const O
     int covered = 0;
     for (int y = layout.bounds.y1; y < layout.bounds.y2; ++y) {
         for (int x = layout.bounds.x1; x < layout.bounds.x2; ++x) {
-            const bool inWindow =
-                x >= window.x1 && x < window.x2 && y >= window.y1 && y < window.y2;
+            const bool inWindow = x >= window.x1 && x < window.x2 && y >= window.y1 && y < window.y2;
             if (!inWindow) {
                 for (std::size_t b = 0; b < image.pixelBytes(); ++b)
                     if (image.pixel(x, y)[b] != HostImage::kUntouchedByte) {
@@ -119,9 +116,7 @@ struct LayoutCase {
     bool negativeRowBytes;
 };
 
-void PrintTo(const LayoutCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 
 class RenderLayout : public RenderedInstance, public ::testing::WithParamInterface<LayoutCase> {};
 
@@ -276,9 +271,7 @@ struct ComponentCase {
     unsigned expected16;
 };
 
-void PrintTo(const ComponentCase& c, std::ostream* os) {
-    *os << c.v;
-}
+void PrintTo(const ComponentCase& c, std::ostream* os) { *os << c.v; }
 
 class Component : public ::testing::TestWithParam<ComponentCase> {};
 
@@ -315,13 +308,13 @@ TEST(Component, RoundsAsLroundEverywhere) {
     EXPECT_EQ((roundsLikeLround<unsigned short, 65535>(random)), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, Component,
-    ::testing::Values(ComponentCase{0.5f, 128, 32768}, ComponentCase{1.2f, 255, 65535},
-                      ComponentCase{-0.1f, 0, 0},
-                      ComponentCase{std::numeric_limits<float>::quiet_NaN(), 0, 0},
-                      ComponentCase{std::numeric_limits<float>::infinity(), 255, 65535},
-                      ComponentCase{0.25f, 64, 16384}));
+INSTANTIATE_TEST_SUITE_P(Values, Component,
+                         ::testing::Values(ComponentCase{0.5f, 128, 32768},
+                                           ComponentCase{1.2f, 255, 65535},
+                                           ComponentCase{-0.1f, 0, 0},
+                                           ComponentCase{std::numeric_limits<float>::quiet_NaN(), 0, 0},
+                                           ComponentCase{std::numeric_limits<float>::infinity(), 255, 65535},
+                                           ComponentCase{0.25f, 64, 16384}));
 
 struct SubframeCase {
     double t;
@@ -330,9 +323,7 @@ struct SubframeCase {
     std::vector<double> expected;
 };
 
-void PrintTo(const SubframeCase& c, std::ostream* os) {
-    *os << c.m << " over " << c.s;
-}
+void PrintTo(const SubframeCase& c, std::ostream* os) { *os << c.m << " over " << c.s; }
 
 class SubframeTimes : public ::testing::TestWithParam<SubframeCase> {};
 
@@ -346,6 +337,7 @@ TEST_P(SubframeTimes, SpreadEvenlyAroundTheRenderTime) {
 INSTANTIATE_TEST_SUITE_P(
     Plans, SubframeTimes,
     ::testing::Values(SubframeCase{10.0, 0.5, 4, {9.8125, 9.9375, 10.0625, 10.1875}},
-                      SubframeCase{3.0, 2.0, 1, {3.0}}, SubframeCase{0.0, 1.0, 2, {-0.25, 0.25}}));
+                      SubframeCase{3.0, 2.0, 1, {3.0}},
+                      SubframeCase{0.0, 1.0, 2, {-0.25, 0.25}}));
 
 }  // namespace

@@ -232,7 +232,8 @@ TEST(CardLayout, StillsWithoutStationsShowAsWithAStationPerLabel) {
 // must come back as A fades, never in one step when A is gone.
 TEST(CardLayout, ACardPushedByAFadingCardGlidesBack) {
     const auto route = frametest::route({{0.0, 0.0, 0.0}, {400.0, 0.0, 0.0}, {3000.0, 0.0, 0.0}},
-                                        {"A", "B", "C"}, {{0.0, 0.0}, {400.0, 0.0}, {3000.0, 0.0}});
+                                        {"A", "B", "C"},
+                                        {{0.0, 0.0}, {400.0, 0.0}, {3000.0, 0.0}});
     ql3d::UserParams u;
     u.cameraMode = 0;
     u.camZoom = 0.0;  // 1000 m away: 400 m are about 590 px
@@ -249,9 +250,9 @@ TEST(CardLayout, ACardPushedByAFadingCardGlidesBack) {
     for (double east = 600.0; east <= 1200.0; east += 8.0) {
         SCOPED_TRACE("camera at " + std::to_string(east) + " m east");
         u.camEast = east;
-        const FrameSettings f =
-            ql3d::resolveFrame(u, frametest::flatScene(), route.get(), static_cast<int>(kWidth),
-                               static_cast<int>(kHeight));
+        const FrameSettings f = ql3d::resolveFrame(u, frametest::flatScene(), route.get(),
+                                                   static_cast<int>(kWidth),
+                                                   static_cast<int>(kHeight));
         std::vector<ql3d::CardRequest> requests;
         for (size_t i = 0; i < f.labels.size(); ++i) requests.push_back({i, 200, 60});
         double alphaA = 0.0;  // A out of the picture

@@ -197,8 +197,7 @@ TEST(RenderFrame, AFlightsArcKeepsItsHeightOverExaggeratedGround) {
     auto scene = qltest::flatScene(3000.0);
     std::vector<Vec3> points;
     for (int i = 0; i <= 200; ++i) points.push_back({-1000.0 + 10.0 * i, 0.0, 100.0});
-    const auto route =
-        ql3d::liftForFlight(*ql3d::RouteData::fromLocal(points, {"A", "B"}, {}), 300.0);
+    const auto route = ql3d::liftForFlight(*ql3d::RouteData::fromLocal(points, {"A", "B"}, {}), 300.0);
     ASSERT_TRUE(route);
     const ql3d::Look& look = ql3d::lookFor(0);
     const struct {
@@ -225,9 +224,9 @@ TEST(RenderFrame, AFlightsArcKeepsItsHeightOverExaggeratedGround) {
         expectPixel(image, static_cast<int>(column), static_cast<int>(row), colour, 1.0,
                     name.c_str());
         const auto p = image.at(static_cast<int>(column), static_cast<int>(above));
-        EXPECT_GT(
-            std::fabs(p[0] - colour[0]) + std::fabs(p[1] - colour[1]) + std::fabs(p[2] - colour[2]),
-            0.1)
+        EXPECT_GT(std::fabs(p[0] - colour[0]) + std::fabs(p[1] - colour[1]) +
+                      std::fabs(p[2] - colour[2]),
+                  0.1)
             << name << " above the arc";
     }
 }

@@ -35,10 +35,8 @@ void blit(const float* buffer, long long width, long long height, const OFX::Ima
         for (int x = window.x1; x < window.x2; ++x, dst += N * sizeof(T)) {
             const long long column = static_cast<long long>(x) - bounds.x1;
             if (column < 0 || column >= width) continue;
-            const float* src =
-                buffer + (static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
-                          static_cast<std::size_t>(column)) *
-                             4;
+            const float* src = buffer + (static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
+                                         static_cast<std::size_t>(column)) * 4;
             T out[N];
             for (int c = 0; c < N; ++c) {
                 const float v = src[N == 1 ? 3 : c];

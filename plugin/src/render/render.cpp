@@ -39,27 +39,19 @@ double frameRateOf(const OFX::Clip& clip) {
 
 const char* depthName(OFX::BitDepthEnum depth) {
     switch (depth) {
-        case OFX::eBitDepthUByte:
-            return "8bit";
-        case OFX::eBitDepthUShort:
-            return "16bit";
-        case OFX::eBitDepthFloat:
-            return "float";
-        default:
-            return "?";
+        case OFX::eBitDepthUByte: return "8bit";
+        case OFX::eBitDepthUShort: return "16bit";
+        case OFX::eBitDepthFloat: return "float";
+        default: return "?";
     }
 }
 
 int componentCode(OFX::PixelComponentEnum components) {
     switch (components) {
-        case OFX::ePixelComponentRGBA:
-            return 1;
-        case OFX::ePixelComponentRGB:
-            return 2;
-        case OFX::ePixelComponentAlpha:
-            return 3;
-        default:
-            return 4;
+        case OFX::ePixelComponentRGBA: return 1;
+        case OFX::ePixelComponentRGB: return 2;
+        case OFX::ePixelComponentAlpha: return 3;
+        default: return 4;
     }
 }
 
@@ -83,8 +75,7 @@ bool copyInto(const std::vector<float>& pixels, long long width, long long heigh
             rgba ? blit<unsigned char, 4, 255>(b, width, height, image, window, bounds)
                  : blit<unsigned char, 1, 255>(b, width, height, image, window, bounds);
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 
